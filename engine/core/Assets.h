@@ -1,0 +1,128 @@
+#pragma once
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "engine/core/Math.h"
+
+namespace eng {
+
+class Log;
+
+class Asset {
+public:
+    virtual ~Asset() = default;
+    std::string path;  // resource path, or "" for run-time assets
+};
+
+// An RGBA8 image; also serves as a sprite (size in world units = pixels / pixelsPerUnit).
+class Texture : public Asset {
+public:
+    static constexpr const char* kKind = "texture";
+    int width = 0, height = 0;
+    std::vector<uint8_t> pixels;  // RGBA, top row first
+    float pixelsPerUnit = 100;
+    bool repeat = true;
+    unsigned long long version = 1;  // bumped when pixels change
+};
+
+struct Bounds {
+    Vec3 center{0};
+    Vec3 extents{0};
+    Vec3 min() const { return center - extents; }
+    Vec3 max() const { return center + extents; }
+};
+
+// A mesh the game may build or change at run time.
+class Mesh : public Asset {
+public:
+    static constexpr const char* kKind = "mesh";
+    std::vector<Vec3> vertices;
+    std::vector<Vec3> normals;
+    std::vector<Vec2> uv;
+    std::vector<Color> colors;  // optional, per vertex
+    std::vector<int> triangles;
+    Bounds bounds;
+    unsigned long long version = 1;  // bumped by markChanged
+
+    void recalculateNormals();  // flat where triangles do not share vertices
+    void recalculateBounds();
+    void markChanged() { ++version; }
+    void clear();
+    bool valid() const;  // every index inside the vertex array
+
+    // Built-in primitives, unit sized and centred: "Cube", "Sphere",
+    // "Icosphere", "Cylinder", "Capsule", "Plane" (10x10, y up), "Quad" (1x1, facing -z).
+    static std::shared_ptr<Mesh> primitive(const std::string& name);
+};
+
+class AudioClip : public Asset {
+public:
+    static constexpr const char* kKind = "audio clip";
+    int sampleRate = 44100;
+    int channels = 1;
+    std::vector<int16_t> samples;  // interleaved
+    double length() const { return channels > 0 && sampleRate > 0 ? double(samples.size()) / channels / sampleRate : 0; }
+    unsigned long long backendId = 0;  // buffer of the audio backend
+};
+
+class Font : public Asset {
+public:
+    static constexpr const char* kKind = "font";
+    std::vector<uint8_t> data;  // TrueType bytes
+};
+
+// An object template: its JSON, instantiated on demand.
+class Prefab : public Asset {
+public:
+    static constexpr const char* kKind = "template";
+    std::shared_ptr<nlohmann::json> data;
+    std::string file;  // for error messages
+};
+
+// Resources by path, inside the asset root only.
+class Resources {
+public:
+    void setRoot(const std::string& root) { root_ = root; }
+    const std::string& root() const { return root_; }
+    void setLog(Log* log) { log_ = log; }
+
+    // Absent (null) with one warning when the file does not exist.
+    std::shared_ptr<Texture> texture(const std::string& path, bool warn = true);
+    std::shared_ptr<Mesh> mesh(const std::string& path, bool warn = true);
+    std::shared_ptr<AudioClip> audioClip(const std::string& path, bool warn = true);
+    std::shared_ptr<Font> font(const std::string& path, bool warn = true);
+    std::shared_ptr<Prefab> prefab(const std::string& path, bool warn = true);
+
+    template <class T> std::shared_ptr<T> load(const std::string& path, bool warn = true);
+
+    // Full file path for a relative one, or "" when it escapes the root.
+    std::string resolve(const std::string& relative) const;
+    static bool safeRelative(const std::string& relative);
+    // Reads a whole file; false when missing.
+    static bool readFile(const std::string& path, std::string& out);
+
+    std::shared_ptr<Font> defaultFont();
+
+private:
+    void warnMissing(const std::string& kind, const std::string& path);
+    std::string root_ = "assets";
+    Log* log_ = nullptr;
+    std::map<std::string, std::shared_ptr<Asset>> cache_;
+};
+
+template <> inline std::shared_ptr<Texture> Resources::load<Texture>(const std::string& p, bool w) { return texture(p, w); }
+template <> inline std::shared_ptr<Mesh> Resources::load<Mesh>(const std::string& p, bool w) { return mesh(p, w); }
+template <> inline std::shared_ptr<AudioClip> Resources::load<AudioClip>(const std::string& p, bool w) { return audioClip(p, w); }
+template <> inline std::shared_ptr<Font> Resources::load<Font>(const std::string& p, bool w) { return font(p, w); }
+template <> inline std::shared_ptr<Prefab> Resources::load<Prefab>(const std::string& p, bool w) { return prefab(p, w); }
+
+// Decoders, shared by resources and tests.
+bool decodePng(const std::string& bytes, Texture& out);
+bool decodeWav(const std::string& bytes, AudioClip& out, std::string& error);
+
+}  // namespace eng

@@ -1,0 +1,77 @@
+#pragma once
+#include <functional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/Object.h"
+#include "engine/core/Routine.h"
+
+namespace eng {
+
+class Collider;
+struct Collision;
+
+// Game logic: a component with per-frame hooks, timed routines and named
+// messages. Hooks are called by the engine in the order of the frame.
+class Behaviour : public Component {
+public:
+    ~Behaviour() override;
+    bool isBehaviour() const override { return true; }
+
+    // Hooks (awake, onEnable, onDisable, onDestroy come from Component).
+    virtual void start() {}
+    virtual void update() {}
+    virtual void lateUpdate() {}
+    virtual void onGUI() {}
+    virtual void onCollisionEnter(const Collision&) {}
+    virtual void onCollisionExit(const Collision&) {}
+    virtual void onTriggerEnter(Collider*) {}
+    virtual void onTriggerExit(Collider*) {}
+    // Pointer hooks for the object under the primary pointer.
+    virtual void onPointerEnter() {}
+    virtual void onPointerExit() {}
+    virtual void onPointerDown() {}
+    virtual void onPointerUp() {}
+    virtual void onPointerClick() {}  // released over the object it went down on
+
+    // Timed routines, started and stopped by name.
+    void startRoutine(const std::string& name, Routine r);
+    // Stops every running copy with this name, the caller included.
+    void stopRoutines(const std::string& name);
+    void stopAllRoutines();
+    int runningRoutines(const std::string& name) const;
+    // One-off delayed calls (routines too).
+    void invoke(const std::string& message, double delay);
+    void callLater(double delay, std::function<void()> fn, const std::string& name = "callLater");
+    // Calls a named message every `rate` seconds after `delay`.
+    void invokeRepeating(const std::string& message, double delay, double rate);
+    void cancelInvoke(const std::string& message = "");
+
+    // Named messages that scenes, tweens, animation events, canvas buttons
+    // and the host may call. An operation without argument ignores its text.
+    void onMessage(const std::string& name, std::function<void()> fn);
+    void onMessageArg(const std::string& name, std::function<void(const MsgArg&)> fn);
+    bool hasMessage(const std::string& name) const { return messages_.count(name) != 0; }
+    // Returns false when this behaviour does not handle it.
+    bool receiveMessage(const std::string& name, const MsgArg& arg);
+
+    bool started() const { return started_; }
+
+private:
+    friend class Engine;
+    struct RoutineSlot {
+        std::string name;
+        Routine::Handle handle;
+        bool stopped = false;
+        bool running = false;
+        unsigned long long frameQueued = 0;
+    };
+    void resumeSlot(RoutineSlot& s);
+    std::vector<std::unique_ptr<RoutineSlot>> routines_;
+    std::unordered_map<std::string, std::function<void(const MsgArg&)>> messages_;
+    bool started_ = false;
+    unsigned long long serial_ = 0;
+};
+
+}  // namespace eng

@@ -1,0 +1,38 @@
+#pragma once
+#include <memory>
+
+namespace eng {
+
+// A checked reference to an object or component: empty once the target is
+// destroyed (at the end of the frame it was destroyed in).
+template <class T>
+class Ref {
+public:
+    Ref() = default;
+    Ref(std::nullptr_t) {}
+    Ref(const std::shared_ptr<T>& p) : p_(p) {}
+    template <class U>
+    Ref(const std::shared_ptr<U>& p) : p_(std::static_pointer_cast<T>(p)) {}
+    Ref(T* raw) { if (raw) p_ = std::static_pointer_cast<T>(raw->sharedSelf()); }
+
+    T* get() const {
+        auto s = p_.lock();
+        if (!s || s->isDead()) return nullptr;
+        return s.get();
+    }
+    std::shared_ptr<T> lock() const {
+        auto s = p_.lock();
+        return (s && !s->isDead()) ? s : nullptr;
+    }
+    T* operator->() const { return get(); }
+    T& operator*() const { return *get(); }
+    explicit operator bool() const { return get() != nullptr; }
+    bool operator==(const Ref& o) const { return get() == o.get(); }
+    bool operator==(const T* o) const { return get() == o; }
+    void reset() { p_.reset(); }
+
+private:
+    std::weak_ptr<T> p_;
+};
+
+}  // namespace eng
