@@ -328,6 +328,7 @@ Buffer horn() {
         b[i] *= std::min(t / 0.02, 1.0) * std::min((seconds - t) / 0.09, 1.0);
     }
     filter(b, "hp", 60);
+    fadeEdges(b, 0.001, 0.015);
     normalise(b);
     return b;
 }

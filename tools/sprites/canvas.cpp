@@ -315,7 +315,7 @@ float Font::advanceWidth(const std::string& text, float pixelHeight) const {
 }
 
 Field Font::text(int w, int h, const std::string& text, float pixelHeight, V2 centre,
-                 float maxWidth) const {
+                 float maxWidth, float reach) const {
     const stbtt_fontinfo* info = asInfo(info_);
     float scale = capScale(info, pixelHeight);
     Layout l = layoutText(info, text, scale);
@@ -323,8 +323,8 @@ Field Font::text(int w, int h, const std::string& text, float pixelHeight, V2 ce
         scale *= maxWidth / (l.maxX - l.minX);
         l = layoutText(info, text, scale);
     }
-    const int padding = 12;
-    const float onEdge = 128.0f, distScale = 10.0f;
+    const int padding = static_cast<int>(std::ceil(reach));
+    const float onEdge = 128.0f, distScale = 127.0f / reach;
     const float far = onEdge / distScale;
     Field out{w, h, std::vector<float>(static_cast<size_t>(w) * h, far)};
 

@@ -100,9 +100,10 @@ public:
 
     float advanceWidth(const std::string& text, float pixelHeight) const;
     // Distance field of the text with its visual box centred on `centre`,
-    // shrunk to fit `maxWidth` when given. Outlines up to ~10 px work.
+    // shrunk to fit `maxWidth` when given. The field is exact out to `reach`
+    // pixels from the outline, which bounds outlines and shadows.
     Field text(int w, int h, const std::string& text, float pixelHeight, V2 centre,
-               float maxWidth = 0.0f) const;
+               float maxWidth = 0.0f, float reach = 12.0f) const;
 
 private:
     std::string path_;

@@ -196,14 +196,20 @@ Field iconStar(int w, int h, Frame f) {
     return field(w, h, [=](V2 p) { return sdStar(p, f(0, 0.04f), 0.66f * f.s, 0.29f * f.s, 5) - 0.05f * f.s; });
 }
 
+// Twin trumpets of a truck air horn, so it cannot be mistaken for a speaker.
 Field iconHorn(int w, int h, Frame f) {
-    std::vector<V2> body{f(-0.72f, -0.15f), f(-0.22f, -0.15f), f(0.2f, -0.5f),
-                         f(0.2f, 0.5f),     f(-0.22f, 0.15f),  f(-0.72f, 0.15f)};
-    const float t = 0.09f * f.s;
+    auto trumpet = [f](float y, float tubeEnd, float bellEnd, float bellHalf) {
+        return std::vector<V2>{f(-0.62f, y - 0.055f), f(tubeEnd, y - 0.055f), f(bellEnd, y - bellHalf),
+                               f(bellEnd, y + bellHalf), f(tubeEnd, y + 0.055f), f(-0.62f, y + 0.055f)};
+    };
+    auto top = trumpet(-0.33f, -0.05f, 0.42f, 0.22f);
+    auto bottom = trumpet(0.27f, 0.08f, 0.68f, 0.28f);
     return field(w, h, [=](V2 p) {
-        float d = roundPoly(p, body, 0.04f * f.s);
-        d = std::min(d, sdArc(p, f(0.2f, 0), 0.28f * f.s, 0, 0.75f, t));
-        return std::min(d, sdArc(p, f(0.2f, 0), 0.52f * f.s, 0, 0.75f, t));
+        float d = std::min(roundPoly(p, top, 0.035f * f.s), roundPoly(p, bottom, 0.035f * f.s));
+        d = std::min(d, sdCapsule(p, f(0.42f, -0.58f), f(0.42f, -0.08f), 0.06f * f.s));
+        d = std::min(d, sdCapsule(p, f(0.68f, -0.03f), f(0.68f, 0.57f), 0.06f * f.s));
+        d = std::min(d, sdBox(p, f(-0.66f, -0.03f), {0.1f * f.s, 0.44f * f.s}, 0.06f * f.s));
+        return std::min(d, sdBox(p, f(-0.3f, -0.03f), {0.05f * f.s, 0.28f * f.s}, 0.02f * f.s));
     });
 }
 
@@ -321,7 +327,7 @@ void buttonBody(Image& img, const Field& shape, Tone tone) {
 }
 
 Image roundButton(int size, Tone tone, const Icon& icon, Color iconColor = kWhite,
-                  float iconScale = 0.5f) {
+                  float iconScale = 0.62f) {
     Image img(size, size);
     const float r = size * 0.5f - 8.0f;
     V2 c{size * 0.5f, size * 0.5f - 2.0f};
@@ -493,8 +499,8 @@ Image banner(const std::string& lead, const std::string& tail) {
         img.fill(chev, kAmber);
     }
     const std::string text = tail.empty() ? lead : lead + " " + tail;
-    const float cap = 46.0f;
-    Field t = gBold.text(w, h, text, cap, c, w - 170.0f);
+    const float cap = 44.0f;
+    Field t = gBold.text(w, h, text, cap, c, w - 200.0f);
     const float full = gBold.advanceWidth(text, cap);
     const float split = c.x - full * 0.5f + gBold.advanceWidth(lead, cap) + 6.0f;
     img.fill(shifted(t, 0, 3), hex(0x000000, 0.4f), 0.5f, 3.0f);
@@ -589,7 +595,7 @@ Image lockOverlay() {
     V2 c{s * 0.5f, s * 0.5f - 3.0f};
     Field card = field(s, s, [=](V2 p) { return sdBox(p, c, {114.0f, 114.0f}, 30.0f); });
     img.fill(card, hex(0x5a606a, 0.72f));
-    Field lock = iconPadlock(s, s, {{c.x, c.y - 6.0f}, 62.0f});
+    Field lock = iconPadlock(s, s, {{c.x, c.y - 6.0f}, 76.0f});
     img.fill(shifted(lock, 0, 4), hex(0x000000, 0.4f), 0.0f, 6.0f);
     img.fill(lock, vgrad(c.y - 60, hex(0xffffff), c.y + 60, hex(0xcfd5dd)));
     return img;
@@ -623,7 +629,7 @@ Image logo() {
     const int w = 1024, h = 288;
     Image img(w, h);
     V2 c{w * 0.5f, 124.0f};
-    Field t = gBold.text(w, h, "HAULER", 150.0f, c);
+    Field t = gBold.text(w, h, "HAULER", 150.0f, c, 0.0f, 22.0f);
     img.fill(shifted(t, 0, 10), hex(0x000000, 0.45f), 11.0f, 10.0f);
     img.fill(t, kPanelSolid, 11.0f);
     img.fill(t, kWhite, 5.0f);
@@ -866,21 +872,21 @@ void catalogue() {
     }
 
     const int big = 160;
-    auto round = [big](Tone t, Icon icon, Color ic = kWhite, float sc = 0.5f) {
+    auto round = [big](Tone t, Icon icon, Color ic = kWhite, float sc = 0.62f) {
         return [=] { return roundButton(big, t, icon, ic, sc); };
     };
     addButton("2D/UI/steering_wheel", steeringWheel);
     addButton("2D/UI/horn", round(Tone::Dark, iconHorn));
     addButton("2D/UI/light_on", [] {
         Image img = roundButton(160, Tone::Dark, nullptr);
-        Frame f{{80.0f, 78.0f}, 36.0f};
+        Frame f{{80.0f, 78.0f}, 45.0f};
         img.fill(headlightBeams(160, 160, f), hex(0xffd75e, 0.55f), 3.0f, 6.0f);
         drawIcon(img, unite(headlightBody(160, 160, f), headlightBeams(160, 160, f)), hex(0xffd75e));
         return img;
     });
     addButton("2D/UI/light_off", [] {
         Image img = roundButton(160, Tone::Dark, nullptr);
-        Frame f{{80.0f, 78.0f}, 36.0f};
+        Frame f{{80.0f, 78.0f}, 45.0f};
         drawIcon(img, headlightBody(160, 160, f), hex(0xffffff, 0.55f));
         img.fill(headlightBeams(160, 160, f), hex(0xffffff, 0.25f));
         return img;
