@@ -1,12 +1,14 @@
 #include "engine/core/Engine.h"
 #include "engine/core/TypeRegistry.h"
+#include "ui/MyUtils.h"
+#include "ui/UtilsGUITexture.h"
 
 // Component types of this subsystem, by their scene-data names.
 void register_ui(eng::TypeRegistry& reg) {
-    (void)reg;
+    reg.add<UtilsGUITexture>();
 }
 
 // Process-wide set-up of this subsystem, once the engine exists.
 void install_ui(eng::Engine& e) {
-    (void)e;
+    MyUtils::bindInput(&e.input());
 }

@@ -1,9 +1,10 @@
 #include "engine/core/Engine.h"
 #include "engine/core/TypeRegistry.h"
+#include "vehicle/DriveScript.h"
 
 // Component types of this subsystem, by their scene-data names.
 void register_vehicle(eng::TypeRegistry& reg) {
-    (void)reg;
+    reg.add<DriveScript>();
 }
 
 // Process-wide set-up of this subsystem, once the engine exists.
