@@ -121,7 +121,8 @@ template <> inline std::shared_ptr<AudioClip> Resources::load<AudioClip>(const s
 template <> inline std::shared_ptr<Font> Resources::load<Font>(const std::string& p, bool w) { return font(p, w); }
 template <> inline std::shared_ptr<Prefab> Resources::load<Prefab>(const std::string& p, bool w) { return prefab(p, w); }
 
-// Decoders, shared by resources and tests.
+// Decoders, shared by resources and tests. stb_image's implementation is
+// compiled in engine/core/Assets.cpp; other engine files include the header only.
 bool decodePng(const std::string& bytes, Texture& out);
 bool decodeWav(const std::string& bytes, AudioClip& out, std::string& error);
 

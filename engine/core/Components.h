@@ -354,6 +354,5 @@ struct Screen {
     static int displayHeight();
 };
 
-void registerCoreComponents(class TypeRegistry& reg);
 
 }  // namespace eng

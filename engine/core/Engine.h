@@ -120,9 +120,10 @@ public:
     unsigned long long nextSerial() { return ++serial_; }
     // Behaviour currently running a hook (for diagnostics).
     std::string dumpJson() const;  // the --dump document without extras
+    // For loaders: adds a built object (with its transform) to the world.
+    void registerObject(std::shared_ptr<GameObject> obj);
 
 private:
-    friend class SceneLoader;
     void activateTree(GameObject* obj);
     void deactivateTree(GameObject* obj);
     void runStarts();
@@ -132,7 +133,6 @@ private:
     void destroyNow(GameObject* obj);
     void destroyComponentNow(Component* c);
     void unloadScene();
-    void registerObject(std::shared_ptr<GameObject> obj);
 
     Time time_;
     Input input_;

@@ -71,6 +71,8 @@ public:
     virtual bool isBehaviour() const { return false; }
 
     std::string id;  // scene-data id, for references
+    // For loaders: the enabled flag as data says, without hooks.
+    void initEnabled(bool on) { enabled_ = on; }
 
 protected:
     friend class Engine;
@@ -187,6 +189,8 @@ public:
     Component* getComponentByTypeName(const std::string& type) const;
     const std::vector<std::shared_ptr<Component>>& components() const { return components_; }
     int indexOf(const Component* c) const;
+    // For loaders: the active flag as data says, without hooks.
+    void initActive(bool on) { activeSelf_ = on; }
 
     // Calls a named message on every behaviour of this object that registered
     // it. Logs a warning when nobody did. Returns whether one was found.

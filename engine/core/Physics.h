@@ -17,7 +17,8 @@ public:
     // The body this collider belongs to: its own object's or its nearest
     // ancestor's; null for a static collider.
     virtual Rigidbody* attachedRigidbody() const = 0;
-    // Object of the attached body, else this collider's own object.
+    // Object of the attached body, else this collider's own object
+    // (defined with the physics implementation).
     GameObject* bodyObject() const;
 };
 

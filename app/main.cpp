@@ -1,0 +1,238 @@
+// hauler: the game, and with --headless the test and tooling runner.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "Bootstrap.h"
+#include "InputScript.h"
+#include "engine/ads/AdRuntime.h"
+#include "engine/audio/Audio.h"
+#include "engine/core/Engine.h"
+#include "engine/core/SceneLoader.h"
+#include "engine/platform/DesktopPlatform.h"
+#include "engine/render/Renderer.h"
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+
+namespace {
+
+struct Args {
+    RunOptions run;
+    bool headless = false;
+    std::string scene;
+    long long frames = -1;
+    double dt = 1.0 / 60.0;
+    std::string input, dump, screenshot;
+    bool fullscreen = false;
+};
+
+const char* kUsage =
+    "usage: hauler [--headless] [--scene NAME] [--data-dir DIR] [--assets DIR]\n"
+    "              [--set K=V]... [--pref-int K=V]... [--pref-float K=V]... [--pref-string K=V]...\n"
+    "              [--screen WxH] [--display WxH] [--touch] [--seed N] [--now YYYY-MM-DDTHH:MM:SS]\n"
+    "              [--frames N] [--dt S] [--input FILE] [--dump FILE] [--screenshot FILE] [--fullscreen]\n";
+
+[[noreturn]] void bad(const std::string& why) {
+    std::fprintf(stderr, "hauler: %s\n%s", why.c_str(), kUsage);
+    std::exit(2);
+}
+
+bool splitKV(const std::string& s, std::string& k, std::string& v) {
+    size_t eq = s.find('=');
+    if (eq == std::string::npos || eq == 0) return false;
+    k = s.substr(0, eq);
+    v = s.substr(eq + 1);
+    return true;
+}
+
+bool parseSize(const std::string& s, int& w, int& h) {
+    char x = 0, tail = 0;
+    return std::sscanf(s.c_str(), "%d%c%d%c", &w, &x, &h, &tail) == 3 && (x == 'x' || x == 'X') && w > 0 && h > 0 &&
+           w <= 16384 && h <= 16384;
+}
+
+bool parseNumber(const std::string& s, double& out) {
+    char* end = nullptr;
+    out = std::strtod(s.c_str(), &end);
+    return !s.empty() && end && *end == 0;
+}
+
+std::string exeDir(const char* argv0) {
+    std::error_code ec;
+    fs::path p = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) p = fs::absolute(argv0, ec);
+    return p.parent_path().string();
+}
+
+Args parseArgs(int argc, char** argv) {
+    Args a;
+    a.run.assets = (fs::path(exeDir(argv[0])) / "assets").string();
+    a.run.dataDir = defaultDataDir();
+    for (int i = 1; i < argc; ++i) {
+        std::string o = argv[i];
+        auto next = [&]() -> std::string {
+            if (i + 1 >= argc) bad(o + " needs a value");
+            return argv[++i];
+        };
+        std::string k, v;
+        double d;
+        if (o == "--headless") a.headless = true;
+        else if (o == "--touch") a.run.touch = true;
+        else if (o == "--fullscreen") a.fullscreen = true;
+        else if (o == "--scene") a.scene = next();
+        else if (o == "--data-dir") a.run.dataDir = next();
+        else if (o == "--assets") a.run.assets = next();
+        else if (o == "--set") {
+            if (!splitKV(next(), k, v)) bad("--set expects KEY=VALUE");
+            a.run.settings.push_back({k, v});
+        } else if (o == "--pref-int") {
+            if (!splitKV(next(), k, v) || !parseNumber(v, d) || d != (double)(int)d) bad("--pref-int expects KEY=INTEGER");
+            a.run.prefInts.push_back({k, (int)d});
+        } else if (o == "--pref-float") {
+            if (!splitKV(next(), k, v) || !parseNumber(v, d)) bad("--pref-float expects KEY=NUMBER");
+            a.run.prefFloats.push_back({k, (float)d});
+        } else if (o == "--pref-string") {
+            if (!splitKV(next(), k, v)) bad("--pref-string expects KEY=TEXT");
+            a.run.prefStrings.push_back({k, v});
+        } else if (o == "--screen") {
+            if (!parseSize(next(), a.run.screenW, a.run.screenH)) bad("--screen expects WIDTHxHEIGHT");
+        } else if (o == "--display") {
+            if (!parseSize(next(), a.run.displayW, a.run.displayH)) bad("--display expects WIDTHxHEIGHT");
+        } else if (o == "--seed") {
+            if (!parseNumber(next(), d) || d < 0 || d != (double)(unsigned long long)d) bad("--seed expects a whole number");
+            a.run.seed = (unsigned long long)d;
+        } else if (o == "--now") a.run.now = next();
+        else if (o == "--frames") {
+            if (!parseNumber(next(), d) || d < 0 || d != (double)(long long)d) bad("--frames expects a whole number");
+            a.frames = (long long)d;
+        } else if (o == "--dt") {
+            if (!parseNumber(next(), d) || !(d > 0) || d > 10) bad("--dt expects seconds above 0");
+            a.dt = d;
+        } else if (o == "--input") a.input = next();
+        else if (o == "--dump") a.dump = next();
+        else if (o == "--screenshot") a.screenshot = next();
+        else if (o == "--help" || o == "-h") {
+            std::fputs(kUsage, stdout);
+            std::exit(0);
+        } else bad("unknown option " + o);
+    }
+    return a;
+}
+
+void writeDump(eng::Engine& e, const std::string& path) {
+    json d = json::parse(e.dumpJson());
+    std::ofstream f(path);
+    if (!f) {
+        std::fprintf(stderr, "hauler: cannot write the dump \"%s\"\n", path.c_str());
+        return;
+    }
+    f << d.dump(1) << "\n";
+}
+
+int runHeadless(Args& a) {
+    auto platform = std::make_unique<eng::HeadlessPlatform>();
+    eng::Engine e(std::move(platform));
+    std::string err;
+    std::vector<hauler::ScriptEvent> script;
+    try {
+        if (!bootstrap(e, a.run, err)) bad(err);
+        if (!a.input.empty() && !hauler::loadInputScript(a.input, script, err)) {
+            std::fprintf(stderr, "hauler: %s\n", err.c_str());
+            return 2;
+        }
+        if (!a.screenshot.empty()) {
+            std::string why;
+            if (!eng::createOffscreenContext(a.run.screenW, a.run.screenH, &why)) {
+                std::fprintf(stderr, "hauler: --screenshot needs a GL context: %s\n", why.c_str());
+                return 2;
+            }
+            e.setRenderer(eng::createGLRenderer(e));
+        }
+        e.setAudio(eng::createSilentAudio());
+        std::string start = a.scene.empty() ? "Splash" : a.scene;
+        if (!e.loadSceneNow(start)) {
+            std::fprintf(stderr, "hauler: no scene \"%s\" (looked for %s)\n", start.c_str(), e.sceneFile(start).c_str());
+            return 2;
+        }
+    } catch (const eng::DataError& ex) {
+        std::fprintf(stderr, "hauler: %s\n", ex.what());
+        return 2;
+    }
+    size_t next = 0;
+    for (long long f = 1; a.frames < 0 || f <= a.frames; ++f) {
+        next = hauler::applyInputScript(e, script, next, (long long)e.frameCount() + 1);
+        e.frame(a.dt);
+        if (e.quitRequested()) break;
+    }
+    if (!a.screenshot.empty() && e.renderer()) {
+        if (!e.renderer()->screenshot(e, a.screenshot)) std::fprintf(stderr, "hauler: could not write %s\n", a.screenshot.c_str());
+    }
+    if (!a.dump.empty()) writeDump(e, a.dump);
+    e.prefs().close();
+    return 0;
+}
+
+int runWindowed(Args& a) {
+    auto platform = std::make_unique<eng::DesktopPlatform>();
+    eng::DesktopPlatform* desk = platform.get();
+    eng::Engine e(std::move(platform));
+    desk->setLog(&e.log());
+    std::string err;
+    eng::DesktopOptions opt;
+    opt.width = a.run.screenW;
+    opt.height = a.run.screenH;
+    opt.fullscreen = a.fullscreen;
+    opt.touch = a.run.touch;
+    if (!desk->open(opt, &err)) {
+        std::fprintf(stderr, "hauler: cannot open the window: %s\n", err.c_str());
+        return 1;
+    }
+    std::vector<hauler::ScriptEvent> script;
+    try {
+        if (!bootstrap(e, a.run, err)) bad(err);
+        e.platform().setScreenSize(desk->screenWidth(), desk->screenHeight());
+        if (!a.input.empty() && !hauler::loadInputScript(a.input, script, err)) {
+            std::fprintf(stderr, "hauler: %s\n", err.c_str());
+            return 2;
+        }
+        e.setRenderer(eng::createGLRenderer(e));
+        e.setAudio(eng::createOpenALAudio(e));
+        std::string start = a.scene.empty() ? "Splash" : a.scene;
+        if (!e.loadSceneNow(start)) {
+            std::fprintf(stderr, "hauler: no scene \"%s\"\n", start.c_str());
+            return 2;
+        }
+    } catch (const eng::DataError& ex) {
+        std::fprintf(stderr, "hauler: %s\n", ex.what());
+        return 2;
+    }
+    size_t next = 0;
+    desk->frameTime();
+    while (desk->pumpEvents(e)) {
+        next = hauler::applyInputScript(e, script, next, (long long)e.frameCount() + 1);
+        e.frame(desk->frameTime());
+        desk->swapBuffers();
+        if (e.quitRequested()) break;
+        if (a.frames >= 0 && (long long)e.frameCount() >= a.frames) break;
+    }
+    if (!a.screenshot.empty() && e.renderer()) e.renderer()->screenshot(e, a.screenshot);
+    if (!a.dump.empty()) writeDump(e, a.dump);
+    e.prefs().close();
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Args a = parseArgs(argc, argv);
+    return a.headless ? runHeadless(a) : runWindowed(a);
+}

@@ -1,0 +1,528 @@
+#include "engine/core/Engine.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "engine/core/Components.h"
+#include "engine/core/SceneLoader.h"
+
+namespace eng {
+
+namespace {
+Engine* g_screenEngine = nullptr;  // read by Screen (the platform's surface)
+}
+
+int Screen::width() { return g_screenEngine ? g_screenEngine->platform().screenWidth() : 1280; }
+int Screen::height() { return g_screenEngine ? g_screenEngine->platform().screenHeight() : 720; }
+int Screen::displayWidth() { return g_screenEngine ? g_screenEngine->platform().displayWidth() : 1280; }
+int Screen::displayHeight() { return g_screenEngine ? g_screenEngine->platform().displayHeight() : 720; }
+
+Engine::Engine(std::unique_ptr<Platform> platform) : platform_(std::move(platform)) {
+    if (!platform_) platform_ = std::make_unique<HeadlessPlatform>();
+    g_screenEngine = this;
+    resources_.setLog(&log_);
+    registerEngineTypes(types_);
+}
+
+Engine::~Engine() {
+    // Tear the world down with hooks, so components leave their systems cleanly.
+    for (auto& o : objects_) o->dontDestroyOnLoad = false;
+    unloadScene();
+    physics_.reset();
+    renderer_.reset();
+    audio_.reset();
+    if (g_screenEngine == this) g_screenEngine = nullptr;
+}
+
+void Engine::safeCall(const char* what, Component* c, const std::function<void()>& fn) {
+    try {
+        fn();
+    } catch (const std::exception& e) {
+        log_.write(LogLevel::Error, LogSource::Engine,
+                   std::string("Exception in ") + what + (c ? std::string(" of ") + c->typeName() : "") +
+                       (c && c->gameObject() ? " on \"" + c->gameObject()->name + "\"" : "") + ": " + e.what());
+    } catch (...) {
+        log_.write(LogLevel::Error, LogSource::Engine, std::string("Exception in ") + what);
+    }
+}
+
+// ---- objects ----
+void Engine::registerObject(std::shared_ptr<GameObject> obj) {
+    obj->serial_ = nextSerial();
+    auto t = std::make_shared<Transform>();
+    t->owner_ = obj.get();
+    t->engine_ = this;
+    obj->transform_ = t.get();
+    obj->components_.insert(obj->components_.begin(), t);
+    objects_.push_back(std::move(obj));
+}
+
+GameObject* Engine::createObject(const std::string& name, Transform* parent) {
+    auto obj = std::make_shared<GameObject>(this, name);
+    GameObject* raw = obj.get();
+    registerObject(obj);
+    if (parent) raw->transform()->setParent(parent, false);
+    objectActivationChanged(raw);
+    return raw;
+}
+
+void Engine::componentAdded(Component* c) {
+    if (c->isBehaviour()) {
+        auto* b = static_cast<Behaviour*>(c);
+        b->serial_ = nextSerial();
+    }
+    if (SceneLoader::loading(*this)) return;  // the loader activates when done
+    GameObject* o = c->gameObject();
+    if (o && o->activeInHierarchy()) objectActivationChanged(o);
+}
+
+void Engine::objectActivationChanged(GameObject* obj) {
+    if (!obj || obj->isDead()) return;
+    if (SceneLoader::loading(*this)) return;
+    bool active = obj->activeInHierarchy() && !obj->isDestroying();
+    if (active) activateTree(obj);
+    else deactivateTree(obj);
+}
+
+void Engine::activateTree(GameObject* obj) {
+    if (!obj->activeInHierarchy() || obj->isDestroying()) return;
+    obj->awakeDone_ = true;
+    // Snapshot: hooks may add components or children.
+    std::vector<std::shared_ptr<Component>> comps = obj->components_;
+    for (auto& c : comps) {
+        if (c->isDestroying() || !obj->activeInHierarchy()) continue;
+        if (!c->awoken_) {
+            c->awoken_ = true;
+            safeCall("awake", c.get(), [&] { c->awake(); });
+        }
+    }
+    for (auto& c : comps) {
+        if (c->isDestroying() || !obj->activeInHierarchy()) continue;
+        if (c->enabled_ && !c->enabledCalled_) {
+            c->enabledCalled_ = true;
+            safeCall("onEnable", c.get(), [&] { c->onEnable(); });
+        } else if (!c->enabled_ && c->enabledCalled_) {
+            c->enabledCalled_ = false;
+            safeCall("onDisable", c.get(), [&] { c->onDisable(); });
+        }
+    }
+    std::vector<Transform*> kids = obj->transform_->children();
+    for (Transform* k : kids)
+        if (k->gameObject()->activeSelf_) activateTree(k->gameObject());
+}
+
+void Engine::deactivateTree(GameObject* obj) {
+    std::vector<std::shared_ptr<Component>> comps = obj->components_;
+    bool active = obj->activeInHierarchy() && !obj->isDestroying();
+    for (auto& c : comps) {
+        bool want = active && c->enabled_ && !c->isDestroying();
+        if (!want && c->enabledCalled_) {
+            c->enabledCalled_ = false;
+            safeCall("onDisable", c.get(), [&] { c->onDisable(); });
+        }
+        // A routine dies with its object's activity.
+        if (!active && c->isBehaviour()) static_cast<Behaviour*>(c.get())->stopAllRoutines();
+    }
+    if (active) return;
+    std::vector<Transform*> kids = obj->transform_->children();
+    for (Transform* k : kids) deactivateTree(k->gameObject());
+}
+
+void Engine::destroy(GameObject* obj, float delay) {
+    if (!obj || obj->isDestroying()) return;
+    if (delay > 0) {
+        delayedDestroy_.push_back({Ref<GameObject>(obj), time_.time + delay});
+        return;
+    }
+    std::function<void(GameObject*)> mark = [&](GameObject* o) {
+        o->destroying_ = true;
+        for (Transform* k : o->transform_->children()) mark(k->gameObject());
+    };
+    mark(obj);
+    destroyPending_ = true;
+}
+
+void Engine::destroy(Component* c) {
+    if (!c || c->isDestroying()) return;
+    if (dynamic_cast<Transform*>(c)) return;  // the transform goes with its object
+    c->destroying_ = true;
+    pendingDestroyComponents_.push_back(std::static_pointer_cast<Component>(c->sharedSelf()));
+    destroyPending_ = true;
+}
+
+void Engine::destroyComponentNow(Component* c) {
+    if (c->isDead()) return;
+    if (c->enabledCalled_) {
+        c->enabledCalled_ = false;
+        safeCall("onDisable", c, [&] { c->onDisable(); });
+    }
+    if (c->awoken_) safeCall("onDestroy", c, [&] { c->onDestroy(); });
+    if (c->isBehaviour()) {
+        auto* b = static_cast<Behaviour*>(c);
+        b->stopAllRoutines();
+        for (auto& s : b->routines_)
+            if (s->handle && !s->running) { s->handle.destroy(); s->handle = {}; }
+        b->routines_.erase(std::remove_if(b->routines_.begin(), b->routines_.end(),
+                                          [](auto& s) { return !s->running; }),
+                           b->routines_.end());
+    }
+    c->dead_ = true;
+}
+
+void Engine::destroyNow(GameObject* obj) {
+    if (obj->isDead()) return;
+    obj->destroying_ = true;
+    std::vector<Transform*> kids = obj->transform_->children();
+    for (Transform* k : kids) destroyNow(k->gameObject());
+    std::vector<std::shared_ptr<Component>> comps = obj->components_;
+    for (auto& c : comps) {
+        c->destroying_ = true;
+        destroyComponentNow(c.get());
+    }
+    if (obj->transform_->parent_) {
+        auto& sib = obj->transform_->parent_->children_;
+        sib.erase(std::remove(sib.begin(), sib.end(), obj->transform_), sib.end());
+        obj->transform_->parent_ = nullptr;
+    }
+    obj->dead_ = true;
+}
+
+GameObject* Engine::find(const std::string& name) const {
+    for (auto& o : objects_)
+        if (o->name == name && !o->isDestroying() && o->activeInHierarchy()) return o.get();
+    return nullptr;
+}
+GameObject* Engine::findWithTag(const std::string& tag) const {
+    for (auto& o : objects_)
+        if (o->tag == tag && !o->isDestroying() && o->activeInHierarchy()) return o.get();
+    return nullptr;
+}
+std::vector<GameObject*> Engine::findAllWithTag(const std::string& tag) const {
+    std::vector<GameObject*> out;
+    for (auto it = objects_.rbegin(); it != objects_.rend(); ++it)
+        if ((*it)->tag == tag && !(*it)->isDestroying() && (*it)->activeInHierarchy()) out.push_back(it->get());
+    return out;
+}
+std::vector<GameObject*> Engine::roots() const {
+    std::vector<GameObject*> out;
+    for (auto& o : objects_)
+        if (!o->transform_->parent() && !o->isDead()) out.push_back(o.get());
+    return out;
+}
+
+Camera* Engine::mainCamera() const {
+    for (auto& o : objects_) {
+        if (o->isDestroying() || !o->activeInHierarchy()) continue;
+        for (auto* c : o->getComponents<Camera>())
+            if (c->enabled() && c->isMain) return c;
+    }
+    return nullptr;
+}
+std::vector<Camera*> Engine::camerasByDepth() const {
+    std::vector<Camera*> cams;
+    for (auto& o : objects_) {
+        if (o->isDestroying() || !o->activeInHierarchy()) continue;
+        for (auto* c : o->getComponents<Camera>())
+            if (c->enabled()) cams.push_back(c);
+    }
+    std::stable_sort(cams.begin(), cams.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
+    return cams;
+}
+
+GameObject* Engine::instantiate(const std::string& templatePath, Vec3 pos, Quat rot, Transform* parent) {
+    auto pf = resources_.prefab(templatePath);
+    if (!pf) return nullptr;
+    return instantiate(*pf, pos, rot, parent);
+}
+GameObject* Engine::instantiate(const Prefab& prefab, Vec3 pos, Quat rot, Transform* parent) {
+    try {
+        return SceneLoader::instantiate(*this, prefab, pos, rot, parent);
+    } catch (const DataError& e) {
+        logEngine(LogLevel::Error, e.what());
+        return nullptr;
+    }
+}
+GameObject* Engine::instantiate(GameObject* original, Vec3 pos, Quat rot, Transform* parent) {
+    if (!original || original->isDead()) return nullptr;
+    try {
+        return SceneLoader::clone(*this, original, pos, rot, parent);
+    } catch (const DataError& e) {
+        logEngine(LogLevel::Error, e.what());
+        return nullptr;
+    }
+}
+
+// ---- scenes ----
+std::string Engine::sceneFile(const std::string& name) const {
+    // Scene variants: a setting "scene:NAME" names the file that plays it.
+    std::string file = settings_.getString("scene:" + name, name);
+    return "scenes/" + file + ".json";
+}
+bool Engine::sceneExists(const std::string& name) const {
+    if (name.empty() || !Resources::safeRelative(sceneFile(name))) return false;
+    std::string full = resources_.resolve(sceneFile(name));
+    return !full.empty() && std::filesystem::is_regular_file(full);
+}
+
+void Engine::loadScene(const std::string& name) {
+    pendingScene_ = name;
+    hasPendingScene_ = true;
+}
+
+void Engine::unloadScene() {
+    // Destroyed hooks of the old scene run before any creation hook of the new one.
+    auto rootOf = [](GameObject* o) {
+        while (o->transform_->parent()) o = o->transform_->parent()->gameObject();
+        return o;
+    };
+    std::vector<GameObject*> doomedRoots;
+    for (auto& o : objects_)
+        if (!o->transform_->parent() && !rootOf(o.get())->dontDestroyOnLoad) doomedRoots.push_back(o.get());
+    for (GameObject* r : doomedRoots) destroyNow(r);
+    objects_.erase(std::remove_if(objects_.begin(), objects_.end(), [](auto& o) { return o->isDead(); }), objects_.end());
+    delayedDestroy_.clear();
+    tweens_.stopAll();
+    if (physics_) physics_->clear();
+    if (audio_) audio_->clear();
+}
+
+bool Engine::loadSceneNow(const std::string& name) {
+    if (!sceneExists(name)) return false;
+    std::string file = sceneFile(name);
+    unloadScene();
+    sceneName_ = name;
+    SceneLoader::loadFile(*this, file);
+    return true;
+}
+
+void Engine::loadObjectsFromFile(const std::string& file) { SceneLoader::loadFile(*this, file); }
+void Engine::loadObjectsFromJson(const std::string& json, const std::string& label) {
+    SceneLoader::loadJson(*this, json, label);
+}
+
+// ---- the frame ----
+void Engine::runStarts() {
+    for (int pass = 0; pass < 100; ++pass) {
+        bool any = false;
+        scratch_.clear();
+        for (auto& o : objects_)
+            for (auto& c : o->components_)
+                if (c->isBehaviour()) scratch_.push_back(c);
+        for (auto& c : scratch_) {
+            auto* b = static_cast<Behaviour*>(c.get());
+            if (b->started_ || b->isDead() || b->isDestroying() || !b->isActiveAndEnabled()) continue;
+            b->started_ = true;
+            any = true;
+            safeCall("start", b, [&] { b->start(); });
+        }
+        if (!any) break;
+    }
+}
+
+void Engine::resumeRoutines() {
+    scratch_.clear();
+    for (auto& o : objects_)
+        for (auto& c : o->components_)
+            if (c->isBehaviour() && !static_cast<Behaviour*>(c.get())->routines_.empty()) scratch_.push_back(c);
+    for (auto& c : scratch_) {
+        auto* b = static_cast<Behaviour*>(c.get());
+        if (b->isDead()) continue;
+        size_t n = b->routines_.size();
+        for (size_t i = 0; i < n && i < b->routines_.size(); ++i) {
+            Behaviour::RoutineSlot* s = b->routines_[i].get();
+            if (s->stopped || !s->handle || s->handle.done() || s->running) continue;
+            if (s->frameQueued >= time_.frameCount) continue;  // waits last at least one frame
+            auto& pr = s->handle.promise();
+            bool ready = false;
+            switch (pr.wait) {
+                case Routine::WaitKind::GameTime: ready = time_.time >= pr.until; break;
+                case Routine::WaitKind::Realtime: ready = time_.unscaledTime >= pr.until; break;
+                case Routine::WaitKind::Frame: ready = true; break;
+                case Routine::WaitKind::Predicate: {
+                    bool r = false;
+                    safeCall("routine condition", b, [&] { r = !pr.ready || pr.ready(); });
+                    ready = r;
+                    break;
+                }
+                case Routine::WaitKind::None: ready = true; break;
+            }
+            if (ready) b->resumeSlot(*s);
+        }
+        // Drop finished and stopped routines (never from inside themselves).
+        auto& v = b->routines_;
+        for (auto& s : v)
+            if (!s->running && s->handle && (s->stopped || s->handle.done())) { s->handle.destroy(); s->handle = {}; }
+        v.erase(std::remove_if(v.begin(), v.end(), [](auto& s) { return !s->running && !s->handle; }), v.end());
+    }
+}
+
+void Engine::advanceAnimations(float dt) {
+    tweens_.update(dt);
+    scratch_.clear();
+    for (auto& o : objects_) {
+        if (o->isDestroying() || !o->activeInHierarchy()) continue;
+        for (auto& c : o->components_)
+            if (!c->isBehaviour() && c->enabled_ &&
+                (dynamic_cast<Animation*>(c.get()) || dynamic_cast<Animator*>(c.get()) || dynamic_cast<MessageTimer*>(c.get())))
+                scratch_.push_back(c);
+    }
+    for (auto& c : scratch_) {
+        if (c->isDead()) continue;
+        if (auto* a = dynamic_cast<Animation*>(c.get())) safeCall("animation", a, [&] { a->advance(dt); });
+        else if (auto* an = dynamic_cast<Animator*>(c.get())) safeCall("animator", an, [&] { an->advance(dt); });
+        else if (auto* m = dynamic_cast<MessageTimer*>(c.get())) safeCall("message timer", m, [&] { m->advance(dt); });
+    }
+}
+
+void Engine::frame(double frameTime) {
+    if (frameTime < 0) frameTime = 0;
+    // 1. Input, then SDK events and host messages.
+    time_.frameCount++;
+    float unscaled = (float)std::min<double>(frameTime, Time::kMaxFrameTime);
+    input_.beginFrame((float)frameTime);
+    for (auto& h : inputHooks_) safeCall("input hook", nullptr, h);
+
+    // 2. Time.
+    time_.unscaledDeltaTime = unscaled;
+    time_.unscaledTime += frameTime;
+    time_.deltaTime = unscaled * time_.timeScale;
+    time_.time += time_.deltaTime;
+    clock_.advance(frameTime);
+
+    // 3. Start.
+    runStarts();
+
+    // 4. Physics.
+    if (physics_) safeCall("physics", nullptr, [&] { physics_->simulate(time_.deltaTime); });
+
+    // 5. Update, creation order.
+    scratch_.clear();
+    for (auto& o : objects_)
+        for (auto& c : o->components_)
+            if (c->isBehaviour()) scratch_.push_back(c);
+    std::stable_sort(scratch_.begin(), scratch_.end(), [](auto& a, auto& b) {
+        return static_cast<Behaviour*>(a.get())->serial_ < static_cast<Behaviour*>(b.get())->serial_;
+    });
+    std::vector<std::shared_ptr<Component>> order = scratch_;
+    for (auto& c : order) {
+        auto* b = static_cast<Behaviour*>(c.get());
+        if (b->started_ && !b->isDead() && b->isActiveAndEnabled()) safeCall("update", b, [&] { b->update(); });
+    }
+
+    // 6. Routines.
+    resumeRoutines();
+
+    // 7. Tweens, animations, animators.
+    advanceAnimations(time_.deltaTime);
+
+    // 8. Late update.
+    for (auto& c : order) {
+        auto* b = static_cast<Behaviour*>(c.get());
+        if (b->started_ && !b->isDead() && b->isActiveAndEnabled()) safeCall("lateUpdate", b, [&] { b->lateUpdate(); });
+    }
+
+    // 9. GUI hooks (headless too), then cameras and the GUI pass are drawn.
+    gui_.beginFrame(&input_, platform_->screenHeight());
+    for (auto& c : order) {
+        auto* b = static_cast<Behaviour*>(c.get());
+        if (b->started_ && !b->isDead() && b->isActiveAndEnabled()) {
+            gui_.beginBehaviour();
+            safeCall("onGUI", b, [&] { b->onGUI(); });
+        }
+    }
+    if (renderer_) safeCall("render", nullptr, [&] { renderer_->render(*this); });
+    if (audio_) {
+        safeCall("audio", nullptr, [&] { audio_->update(*this, frameTime); });
+    } else {
+        for (auto& o : objects_)
+            for (auto* a : o->getComponents<AudioSource>()) a->advance(frameTime * time_.timeScale);
+    }
+
+    // 10. End of frame.
+    endOfFrame();
+}
+
+void Engine::endOfFrame() {
+    for (size_t i = 0; i < delayedDestroy_.size();) {
+        if (GameObject* o = delayedDestroy_[i].obj.get(); !o) {
+            delayedDestroy_.erase(delayedDestroy_.begin() + i);
+        } else if (time_.time >= delayedDestroy_[i].at) {
+            destroy(o);
+            delayedDestroy_.erase(delayedDestroy_.begin() + i);
+        } else {
+            ++i;
+        }
+    }
+    if (destroyPending_) {
+        destroyPending_ = false;
+        auto comps = std::move(pendingDestroyComponents_);
+        pendingDestroyComponents_.clear();
+        for (auto& c : comps) {
+            destroyComponentNow(c.get());
+            if (GameObject* o = c->gameObject()) {
+                auto& v = o->components_;
+                v.erase(std::remove(v.begin(), v.end(), c), v.end());
+            }
+        }
+        std::vector<GameObject*> doomed;
+        for (auto& o : objects_)
+            if (o->isDestroying() && !o->isDead()) doomed.push_back(o.get());
+        for (GameObject* o : doomed) destroyNow(o);
+        objects_.erase(std::remove_if(objects_.begin(), objects_.end(), [](auto& o) { return o->isDead(); }),
+                       objects_.end());
+    }
+    if (hasPendingScene_) {
+        hasPendingScene_ = false;
+        std::string name = pendingScene_;
+        if (!sceneExists(name)) {
+            logEngine(LogLevel::Error, "Scene \"" + name + "\" does not exist; staying in \"" + sceneName_ + "\"");
+        } else {
+            try {
+                loadSceneNow(name);
+            } catch (const DataError& e) {
+                logEngine(LogLevel::Error, e.what());
+            }
+        }
+    }
+    prefs_.commit();
+}
+
+}  // namespace eng
+
+#include <nlohmann/json.hpp>
+
+namespace eng {
+
+std::string Engine::dumpJson() const {
+    using json = nlohmann::json;
+    json d = json::object();
+    d["frame"] = time_.frameCount;
+    d["time"] = json::parse(formatDouble(time_.time));
+    d["timeScale"] = json::parse(formatFloat(time_.timeScale));
+    d["scene"] = sceneName_;
+    json prefs = json::object();
+    for (auto& [k, v] : prefs_.all()) {
+        if (auto* i = std::get_if<int32_t>(&v)) prefs[k] = *i;
+        else if (auto* f = std::get_if<float>(&v)) prefs[k] = json::parse(formatFloat(*f));
+        else prefs[k] = std::get<std::string>(v);
+    }
+    d["prefs"] = std::move(prefs);
+    json objs = json::array();
+    for (auto& o : objects_)
+        if (!o->isDead()) objs.push_back(SceneLoader::dumpObject(o.get()));
+    d["objects"] = std::move(objs);
+    json log = json::array();
+    for (auto& l : log_.entries())
+        log.push_back({{"level", Log::levelName(l.level)}, {"source", l.source == LogSource::Game ? "game" : "engine"}, {"text", l.text}});
+    d["log"] = std::move(log);
+    json calls = json::array();
+    for (auto& c : platform_->calls()) {
+        json cj = {{"call", c.call}};
+        if (!c.arg.empty()) cj["arg"] = c.arg;
+        calls.push_back(std::move(cj));
+    }
+    d["platform"] = std::move(calls);
+    return d.dump();
+}
+
+}  // namespace eng

@@ -1,0 +1,218 @@
+#include "engine/core/Object.h"
+
+#include <algorithm>
+#include <atomic>
+
+#include "engine/core/Behaviour.h"
+#include "engine/core/Engine.h"
+
+namespace eng {
+
+static unsigned long long g_stamp = 0;
+
+// ---- Component ----
+Transform* Component::transform() const { return owner_ ? owner_->transform() : nullptr; }
+
+void Component::setEnabled(bool on) {
+    if (enabled_ == on) return;
+    enabled_ = on;
+    if (engine_ && owner_) engine_->objectActivationChanged(owner_);
+}
+
+bool Component::isActiveAndEnabled() const { return enabled_ && owner_ && owner_->activeInHierarchy() && !isDestroying(); }
+
+// ---- Transform ----
+void Transform::touch() { stamp_ = ++g_stamp; }
+
+void Transform::setLocalPosition(Vec3 p) { localPos_ = p; touch(); }
+void Transform::setLocalRotation(Quat q) { localRot_ = math::normalized(q); touch(); }
+void Transform::setLocalScale(Vec3 s) { localScale_ = s; touch(); }
+
+Vec3 Transform::position() const {
+    if (!parent_) return localPos_;
+    return parent_->transformPoint(localPos_);
+}
+Quat Transform::rotation() const {
+    if (!parent_) return localRot_;
+    return math::normalized(parent_->rotation() * localRot_);
+}
+Vec3 Transform::lossyScale() const {
+    if (!parent_) return localScale_;
+    return parent_->lossyScale() * localScale_;
+}
+void Transform::setPosition(Vec3 p) {
+    localPos_ = parent_ ? parent_->inverseTransformPoint(p) : p;
+    touch();
+}
+void Transform::setRotation(Quat q) {
+    q = math::normalized(q);
+    localRot_ = parent_ ? math::normalized(glm::inverse(parent_->rotation()) * q) : q;
+    touch();
+}
+void Transform::setPositionAndRotation(Vec3 p, Quat q) { setPosition(p); setRotation(q); }
+
+void Transform::setWorldPoseSilently(Vec3 p, Quat q) {
+    unsigned long long s = stamp_;
+    setPosition(p);
+    setRotation(q);
+    stamp_ = s;
+}
+
+void Transform::translate(Vec3 d, Space space) {
+    if (space == Space::Self) d = rotation() * d;
+    setPosition(position() + d);
+}
+void Transform::rotate(Vec3 e, Space space) {
+    Quat q = math::euler(e);
+    if (space == Space::Self) setLocalRotation(localRot_ * q);
+    else setRotation(q * rotation());
+}
+void Transform::rotate(Vec3 axis, float degrees, Space space) {
+    Quat q = math::angleAxis(degrees, axis);
+    if (space == Space::Self) setLocalRotation(localRot_ * q);
+    else setRotation(q * rotation());
+}
+void Transform::rotateAround(Vec3 point, Vec3 axis, float degrees) {
+    Quat q = math::angleAxis(degrees, axis);
+    Vec3 p = position();
+    setPosition(point + q * (p - point));
+    setRotation(q * rotation());
+}
+void Transform::lookAt(Vec3 target, Vec3 worldUp) {
+    Vec3 d = target - position();
+    if (glm::length(d) < 1e-9f) return;
+    setRotation(math::lookRotation(d, worldUp));
+}
+
+Mat4 Transform::localToWorldMatrix() const {
+    Mat4 m = glm::translate(Mat4(1), localPos_) * glm::mat4_cast(localRot_) * glm::scale(Mat4(1), localScale_);
+    return parent_ ? parent_->localToWorldMatrix() * m : m;
+}
+Mat4 Transform::worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
+Vec3 Transform::transformPoint(Vec3 p) const { return Vec3(localToWorldMatrix() * Vec4(p, 1)); }
+Vec3 Transform::inverseTransformPoint(Vec3 p) const { return Vec3(worldToLocalMatrix() * Vec4(p, 1)); }
+Vec3 Transform::transformDirection(Vec3 d) const { return rotation() * d; }
+Vec3 Transform::inverseTransformDirection(Vec3 d) const { return glm::inverse(rotation()) * d; }
+Vec3 Transform::transformVector(Vec3 v) const { return Vec3(localToWorldMatrix() * Vec4(v, 0)); }
+
+void Transform::setParent(Transform* p, bool keepWorld) {
+    if (p == parent_ || p == this) return;
+    if (p && p->isChildOf(this)) return;  // would make a cycle
+    Vec3 wp = position();
+    Quat wr = rotation();
+    Vec3 ws = lossyScale();
+    bool wasActive = owner_ ? owner_->activeInHierarchy() : false;
+    if (parent_) {
+        auto& c = parent_->children_;
+        c.erase(std::remove(c.begin(), c.end(), this), c.end());
+    }
+    parent_ = p;
+    if (p) p->children_.push_back(this);
+    if (keepWorld) {
+        setPosition(wp);
+        setRotation(wr);
+        Vec3 ps = p ? p->lossyScale() : Vec3(1);
+        localScale_ = Vec3(ps.x != 0 ? ws.x / ps.x : ws.x, ps.y != 0 ? ws.y / ps.y : ws.y, ps.z != 0 ? ws.z / ps.z : ws.z);
+    }
+    touch();
+    if (owner_ && engine_ && wasActive != owner_->activeInHierarchy()) engine_->objectActivationChanged(owner_);
+}
+
+Transform* Transform::find(const std::string& path) const {
+    if (path.empty()) return const_cast<Transform*>(this);
+    size_t slash = path.find('/');
+    std::string head = path.substr(0, slash);
+    for (Transform* c : children_) {
+        if (c->owner_ && c->owner_->name == head && !c->owner_->isDestroying()) {
+            if (slash == std::string::npos) return c;
+            if (Transform* t = c->find(path.substr(slash + 1))) return t;
+        }
+    }
+    return nullptr;
+}
+Transform* Transform::root() {
+    Transform* t = this;
+    while (t->parent_) t = t->parent_;
+    return t;
+}
+bool Transform::isChildOf(const Transform* other) const {
+    for (const Transform* t = this; t; t = t->parent_)
+        if (t == other) return true;
+    return false;
+}
+int Transform::siblingIndex() const {
+    if (!parent_) return 0;
+    auto& c = parent_->children_;
+    return (int)(std::find(c.begin(), c.end(), this) - c.begin());
+}
+unsigned long long Transform::hierarchyStamp() const {
+    unsigned long long s = 0;
+    for (const Transform* t = this; t; t = t->parent_) s = std::max(s, t->stamp_);
+    return s;
+}
+
+// ---- GameObject ----
+GameObject::GameObject(Engine* engine, std::string n) : name(std::move(n)), engine_(engine) {}
+GameObject::~GameObject() = default;
+
+bool GameObject::activeInHierarchy() const {
+    if (!activeSelf_ || dead_) return false;
+    for (Transform* p = transform_ ? transform_->parent() : nullptr; p; p = p->parent())
+        if (!p->gameObject()->activeSelf_) return false;
+    return activeSelf_;
+}
+
+void GameObject::setActive(bool on) {
+    if (activeSelf_ == on) return;
+    activeSelf_ = on;
+    if (engine_) engine_->objectActivationChanged(this);
+}
+
+Component* GameObject::addComponent(std::shared_ptr<Component> c) {
+    c->owner_ = this;
+    c->engine_ = engine_;
+    components_.push_back(c);
+    if (auto* t = dynamic_cast<Transform*>(c.get()); t && !transform_) transform_ = t;
+    if (engine_) engine_->componentAdded(c.get());
+    return c.get();
+}
+
+Component* GameObject::getComponentByTypeName(const std::string& type) const {
+    for (auto& c : components_)
+        if (!c->isDestroying() && type == c->typeName()) return c.get();
+    return nullptr;
+}
+
+int GameObject::indexOf(const Component* c) const {
+    for (size_t i = 0; i < components_.size(); ++i)
+        if (components_[i].get() == c) return (int)i;
+    return -1;
+}
+
+bool GameObject::sendMessage(const std::string& message, const MsgArg& arg, bool warnIfMissing) {
+    bool found = false;
+    // Handlers may add components or destroy this object: walk a snapshot.
+    std::vector<std::shared_ptr<Component>> snap = components_;
+    for (auto& c : snap) {
+        if (!c->isBehaviour() || c->isDead()) continue;
+        auto* b = static_cast<Behaviour*>(c.get());
+        if (!b->hasMessage(message)) continue;
+        found = true;
+        if (engine_)
+            engine_->safeCall(message.c_str(), b, [&] { b->receiveMessage(message, arg); });
+        else
+            b->receiveMessage(message, arg);
+    }
+    if (!found && warnIfMissing && engine_)
+        engine_->logEngine(LogLevel::Warning, "No receiver for message \"" + message + "\" on \"" + name + "\"");
+    return found;
+}
+
+std::string GameObject::path() const {
+    std::string p = name;
+    for (Transform* t = transform_ ? transform_->parent() : nullptr; t; t = t->parent())
+        p = t->gameObject()->name + "/" + p;
+    return p;
+}
+
+}  // namespace eng

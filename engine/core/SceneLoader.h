@@ -1,0 +1,32 @@
+#pragma once
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/Assets.h"
+#include "engine/core/Math.h"
+
+namespace eng {
+
+class Engine;
+class GameObject;
+class Transform;
+
+// Builds objects from scene and template JSON; dumps them back.
+class SceneLoader {
+public:
+    // Throws DataError on bad data (naming file, object and field).
+    static void loadFile(Engine& e, const std::string& relativeFile);
+    static void loadJson(Engine& e, const std::string& json, const std::string& fileLabel);
+    static GameObject* instantiate(Engine& e, const Prefab& prefab, Vec3 pos, Quat rot, Transform* parent);
+    static GameObject* clone(Engine& e, GameObject* original, Vec3 pos, Quat rot, Transform* parent);
+    // True while a load builds objects (activation waits until it is done).
+    static bool loading(const Engine& e);
+
+    // One object (and its children) as dump JSON.
+    static nlohmann::json dumpObject(const GameObject* obj);
+    // One component's reflected fields.
+    static nlohmann::json dumpFields(class Component* c);
+};
+
+}  // namespace eng

@@ -1,0 +1,70 @@
+#include "support/HeadlessFixture.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace testing_support {
+
+namespace fs = std::filesystem;
+
+Headless::Headless(HeadlessOptions o) : dt_(o.dt) {
+    engine_ = std::make_unique<eng::Engine>();
+    if (o.run.assets.empty()) o.run.assets = HAULER_TEST_ASSETS;
+    o.run.echoLog = false;
+    std::string err;
+    if (!bootstrap(*engine_, o.run, err)) ADD_FAILURE() << "bootstrap: " << err;
+}
+
+void Headless::load(const std::string& json, const std::string& label) { engine_->loadObjectsFromJson(json, label); }
+
+void Headless::step(int frames) {
+    for (int i = 0; i < frames; ++i) engine_->frame(dt_);
+}
+
+void Headless::stepSeconds(double s) {
+    double target = engine_->time().time + s;
+    for (int guard = 0; engine_->time().time < target - 1e-9 && guard < 10000000; ++guard) engine_->frame(dt_);
+}
+
+std::string tempDir(const std::string& name) {
+    fs::path p = fs::temp_directory_path() / ("hauler-test-" + std::to_string(getpid()) + "-" + name);
+    fs::remove_all(p);
+    fs::create_directories(p);
+    return p.string();
+}
+
+std::string readText(const std::string& path) {
+    std::ifstream f(path);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+int runHauler(const std::vector<std::string>& args, std::string* stderrText) {
+    std::string errFile = tempDir("stderr") + "/err.txt";
+    pid_t pid = fork();
+    if (pid == 0) {
+        std::vector<char*> argv;
+        std::string bin = HAULER_BINARY;
+        argv.push_back(bin.data());
+        std::vector<std::string> copy = args;
+        for (auto& a : copy) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        FILE* f = std::freopen(errFile.c_str(), "w", stderr);
+        (void)f;
+        FILE* o = std::freopen("/dev/null", "w", stdout);
+        (void)o;
+        execv(bin.c_str(), argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (stderrText) *stderrText = readText(errFile);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+}  // namespace testing_support
