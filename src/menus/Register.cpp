@@ -1,12 +1,31 @@
 #include "engine/core/Engine.h"
 #include "engine/core/TypeRegistry.h"
+#include "menus/GameOverController.h"
+#include "menus/GameOverScript.h"
+#include "menus/LevelSelection.h"
+#include "menus/LevelSelectionScript.h"
+#include "menus/MainMenuScript.h"
+#include "menus/MenuButton.h"
+#include "menus/ModeSelectionScript.h"
+#include "menus/SceneLayout.h"
+#include "menus/Splash.h"
+#include "menus/TruckMainMenu.h"
 
 // Component types of this subsystem, by their scene-data names.
 void register_menus(eng::TypeRegistry& reg) {
-    (void)reg;
+    reg.add<Splash>();
+    reg.add<MainMenuScript>();
+    reg.add<ModeSelectionScript>();
+    reg.add<TruckMainMenu>();
+    reg.add<LevelSelection>();
+    reg.add<LevelSelectionScript>();
+    reg.add<GameOverScript>();
+    reg.add<GameOverController>();
+    reg.add<MenuButton>();
 }
 
 // Process-wide set-up of this subsystem, once the engine exists.
 void install_menus(eng::Engine& e) {
-    (void)e;
+    // One "layout" setting picks the scene variants of the menu screens.
+    menus::applySceneLayout(e.settings());
 }
