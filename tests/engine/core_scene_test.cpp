@@ -1,0 +1,250 @@
+// Scene files, templates, bad data and the preference store.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Reflect.h"
+
+using namespace eng;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> g_events;
+
+class Probe : public Behaviour {
+    HAULER_COMPONENT(Probe)
+public:
+    std::string label;
+    int count = 0;
+    Ref<Transform> target;
+    std::vector<Vec3> points;
+    std::shared_ptr<Texture> sprite;
+    void reflect(Reflector& r) override {
+        r.field("label", label);
+        r.field("count", count);
+        r.field("target", target);
+        r.field("points", points);
+        r.field("sprite", sprite);
+    }
+    void awake() override { g_events.push_back("awake " + label); }
+    void onDestroy() override { g_events.push_back("destroy " + label); }
+};
+
+std::string tmp(const std::string& name) {
+    fs::path p = fs::temp_directory_path() / ("hauler-core-" + std::to_string(getpid()) + "-" + name);
+    fs::remove_all(p);
+    fs::create_directories(p);
+    return p.string();
+}
+
+struct SceneFixture : ::testing::Test {
+    Engine e;
+    SceneFixture() {
+        g_events.clear();
+        e.log().setEcho(false);
+        e.types().add<Probe>();
+        e.resources().setRoot(std::string(HAULER_TEST_FIXTURES) + "/core");
+    }
+};
+
+TEST_F(SceneFixture, SceneLoadKeepsSurvivorsAndDestroysTheRestFirst) {
+    ASSERT_TRUE(e.loadSceneNow("First"));
+    e.frame(1.0 / 60);
+    g_events.clear();
+    e.loadScene("Second");
+    EXPECT_EQ(e.sceneName(), "First");  // takes effect after the frame
+    e.frame(1.0 / 60);
+    EXPECT_EQ(e.sceneName(), "Second");
+    EXPECT_EQ(g_events, (std::vector<std::string>{"destroy old", "awake new", "awake box", "awake lid2"}));
+    EXPECT_NE(e.find("Keeper"), nullptr);
+    EXPECT_EQ(e.find("Old"), nullptr);
+    GameObject* box = e.find("Box2");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->transform()->position(), Vec3(1, 2, 3));
+    Transform* lid = box->transform()->find("Lid");
+    ASSERT_NE(lid, nullptr);
+    EXPECT_EQ(lid->position(), Vec3(1, 3, 3));
+}
+
+TEST_F(SceneFixture, MissingSceneLogsAndKeepsTheCurrentOne) {
+    ASSERT_TRUE(e.loadSceneNow("First"));
+    e.loadScene("Nowhere");
+    e.frame(1.0 / 60);
+    EXPECT_EQ(e.sceneName(), "First");
+    EXPECT_TRUE(e.log().contains("Scene \"Nowhere\" does not exist; staying in \"First\""));
+    e.loadScene("../First");
+    e.frame(1.0 / 60);
+    EXPECT_EQ(e.sceneName(), "First");
+}
+
+TEST_F(SceneFixture, LastRequestOfAFrameWins) {
+    ASSERT_TRUE(e.loadSceneNow("First"));
+    e.loadScene("Second");
+    e.loadScene("First");
+    e.frame(1.0 / 60);
+    EXPECT_EQ(e.sceneName(), "First");
+    EXPECT_NE(e.find("Old"), nullptr);
+}
+
+TEST_F(SceneFixture, FieldsReferencesListsAndAssetsLoad) {
+    e.loadObjectsFromJson(R"({"objects": [
+        {"name": "A", "components": [{"type": "Probe", "label": "x", "count": 3, "target": "b", "points": [[1,2,3],[4,5,6]]}]},
+        {"name": "B", "id": "b"}]})", "inline");
+    auto* p = e.find("A")->getComponent<Probe>();
+    EXPECT_EQ(p->count, 3);
+    ASSERT_TRUE(p->target);
+    EXPECT_EQ(p->target->gameObject()->name, "B");
+    ASSERT_EQ(p->points.size(), 2u);
+    EXPECT_EQ(p->points[1], Vec3(4, 5, 6));
+    e.destroy(e.find("B"));
+    e.frame(1.0 / 60);
+    EXPECT_FALSE(p->target);  // references go empty with their target
+}
+
+TEST_F(SceneFixture, EveryKindOfBadDataNamesFileObjectAndField) {
+    struct Case { const char* json; const char* object; const char* field; const char* problem; };
+    const Case cases[] = {
+        {R"({"objects": [ {"name": "A" ]})", "", "", "unreadable JSON"},
+        {R"({"objects": [{"name": "A", "components": [{"type": "Nope"}]}]})", "A", "components[0]", "unknown component type \"Nope\""},
+        {R"({"objects": [{"name": "A", "components": [{"type": "Probe", "colour": 1}]}]})", "A", "Probe.colour", "unknown field"},
+        {R"({"objects": [{"name": "A", "components": [{"type": "Probe", "count": "three"}]}]})", "A", "Probe.count", "expected an integer"},
+        {R"({"objects": [{"name": "A", "components": [{"type": "Probe", "count": 1.5}]}]})", "A", "Probe.count", "expected an integer"},
+        {R"({"objects": [{"name": "A", "components": [{"type": "Probe", "target": "ghost"}]}]})", "A", "Probe.target", "dangling reference \"ghost\""},
+        {R"({"objects": [{"name": "A", "components": [{"type": "Probe", "sprite": "2D/None"}]}]})", "A", "Probe.sprite", "missing texture \"2D/None\""},
+        {R"({"objects": [{"name": "A", "components": [{"type": "Probe", "points": [[1,2]]}]}]})", "A", "Probe.points[0]", "expected a list of 3 numbers"},
+        {R"({"objects": [{"name": "A", "position": [1, 2]}]})", "A", "position", "expected a list of 3 numbers"},
+        {R"({"objects": [{"name": "A", "speed": 2}]})", "A", "speed", "unknown field"},
+        {R"({"objects": [{"name": "P", "children": [{"name": "C", "active": 1}]}]})", "P/C", "active", "expected true or false"},
+        {R"({"objects": [{"template": "T/Missing", "name": "I"}]})", "I", "template", "missing template \"T/Missing\""},
+        {R"({"objects": [{"name": "A", "id": "x"}, {"name": "B", "id": "x"}]})", "B", "id", "duplicate id \"x\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.json);
+        size_t before = e.objects().size();
+        try {
+            e.loadObjectsFromJson(c.json, "bad.json");
+            ADD_FAILURE() << "loaded";
+        } catch (const DataError& err) {
+            EXPECT_EQ(err.file, "bad.json");
+            EXPECT_EQ(err.object, c.object);
+            EXPECT_EQ(err.field, c.field);
+            EXPECT_NE(err.problem.find(c.problem), std::string::npos) << err.what();
+        }
+        e.frame(1.0 / 60);
+        EXPECT_EQ(e.objects().size(), before);  // nothing half-built is left
+    }
+}
+
+TEST_F(SceneFixture, DumpListsObjectsFieldsPrefsAndLog) {
+    e.loadObjectsFromJson(R"({"objects": [{"name": "Hud", "children": [
+        {"name": "Time", "active": false, "position": [1, 0, 0], "components": [{"type": "Probe", "label": "t", "target": "hud"}]}],
+        "id": "hud", "position": [0, 2, 0]}]})", "inline");
+    e.prefs().setInt("Level", 3);
+    e.prefs().setFloat("f", 0.5f);
+    e.prefs().setString("GameOver", "TimeUp");
+    e.log().info("Spawn");
+    auto d = nlohmann::json::parse(e.dumpJson());
+    EXPECT_EQ(d["prefs"]["Level"], 3);
+    EXPECT_EQ(d["prefs"]["f"], 0.5);
+    EXPECT_EQ(d["prefs"]["GameOver"], "TimeUp");
+    EXPECT_EQ(d["log"].back()["text"], "Spawn");
+    EXPECT_EQ(d["log"].back()["source"], "game");
+    ASSERT_EQ(d["objects"].size(), 2u);
+    auto& t = d["objects"][1];
+    EXPECT_EQ(t["path"], "Hud/Time");
+    EXPECT_EQ(t["active"], false);
+    EXPECT_EQ(t["position"], nlohmann::json::parse("[1,2,0]"));
+    EXPECT_EQ(t["components"][0]["type"], "Probe");
+    EXPECT_EQ(t["components"][0]["fields"]["label"], "t");
+    EXPECT_EQ(t["components"][0]["fields"]["target"], "Hud");
+}
+
+TEST(Prefs, TypedValuesDefaultsAndRestart) {
+    std::string dir = tmp("prefs");
+    {
+        Prefs p;
+        ASSERT_TRUE(p.open(dir + "/prefs.db", nullptr));
+        EXPECT_EQ(p.getInt("missing"), 0);
+        EXPECT_EQ(p.getFloat("missing"), 0.f);
+        EXPECT_EQ(p.getString("missing"), "");
+        p.setInt("Level", 7);
+        p.setFloat("RemaningTime", 12.5f);
+        p.setString("GameOver", "Crash");
+        p.setInt("Time", 5);
+        p.setString("Time", "638000000000000000");  // a write replaces value and type
+        EXPECT_EQ(p.getInt("Time"), 0);
+        p.setInt("big", 2147483647);
+        p.commit();
+    }
+    Prefs p;
+    ASSERT_TRUE(p.open(dir + "/prefs.db", nullptr));
+    EXPECT_EQ(p.getInt("Level"), 7);
+    EXPECT_EQ(p.getFloat("RemaningTime"), 12.5f);
+    EXPECT_EQ(p.getString("GameOver"), "Crash");
+    EXPECT_EQ(p.getString("Time"), "638000000000000000");
+    EXPECT_EQ(p.getInt("big"), 2147483647);
+    EXPECT_EQ(p.getInt("GameOver"), 0);  // another type reads as that type's default
+}
+
+TEST(Prefs, KilledProcessLosesAtMostTheLastFrameAndNeverHalfAChange) {
+    std::string dir = tmp("kill");
+    int pipefd[2];
+    ASSERT_EQ(pipe(pipefd), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(pipefd[0]);
+        Engine e;
+        e.log().setEcho(false);
+        e.prefs().open(dir + "/prefs.db", nullptr);
+        for (int f = 1;; ++f) {
+            // A multi-key change: both keys always move together.
+            e.prefs().setInt("a", f);
+            e.prefs().setInt("b", f);
+            e.frame(1.0 / 60);
+            if (f == 200) { char c = 1; if (write(pipefd[1], &c, 1) < 0) _exit(3); }
+        }
+    }
+    close(pipefd[1]);
+    char c;
+    ASSERT_EQ(read(pipefd[0], &c, 1), 1);
+    kill(pid, SIGKILL);
+    int st;
+    waitpid(pid, &st, 0);
+    Prefs p;
+    ASSERT_TRUE(p.open(dir + "/prefs.db", nullptr));
+    EXPECT_GE(p.getInt("a"), 199);
+    EXPECT_EQ(p.getInt("a"), p.getInt("b"));
+}
+
+TEST(Prefs, CorruptFileIsMovedAsideWithAWarning) {
+    std::string dir = tmp("corrupt");
+    {
+        std::ofstream f(dir + "/prefs.db");
+        f << "this is not a database, it is a cabbage";
+        for (int i = 0; i < 200; ++i) f << "garbage garbage garbage";
+    }
+    Log log;
+    log.setEcho(false);
+    Prefs p;
+    EXPECT_TRUE(p.open(dir + "/prefs.db", &log));
+    EXPECT_EQ(p.getInt("Level"), 0);
+    ASSERT_FALSE(log.entries().empty());
+    EXPECT_EQ(log.entries()[0].level, LogLevel::Warning);
+    EXPECT_TRUE(fs::exists(dir + "/prefs.db.corrupt"));
+    p.setInt("Level", 2);
+    p.commit();
+    p.close();
+    Prefs again;
+    ASSERT_TRUE(again.open(dir + "/prefs.db", &log));
+    EXPECT_EQ(again.getInt("Level"), 2);
+}
+
+}  // namespace
