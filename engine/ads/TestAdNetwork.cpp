@@ -255,8 +255,9 @@ void TestAdNetwork::close() {
     showingAd_.reset();
     pressOnClose_ = false;
     // The closing press or key is this frame's; the game gets the input back
-    // from the next frame on.
+    // from the next frame on, with what was held during the ad let go.
     unblockNextFrame_ = true;
+    if (Engine* e = attachedEngine()) e->input().releaseAll();
     if (ad) ad->raiseClosed();
 }
 
@@ -267,7 +268,6 @@ void TestAdNetwork::tick(Engine& e) {
 
     if (unblockNextFrame_ && !showing_) {
         unblockNextFrame_ = false;
-        in.releaseAll();
         in.setBlocked(false);
     }
 
