@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "engine/core/CanvasInput.h"
 #include "engine/core/Components.h"
 #include "engine/core/SceneLoader.h"
 
@@ -34,16 +35,10 @@ Engine::~Engine() {
     if (g_screenEngine == this) g_screenEngine = nullptr;
 }
 
-void Engine::safeCall(const char* what, Component* c, const std::function<void()>& fn) {
-    try {
-        fn();
-    } catch (const std::exception& e) {
-        log_.write(LogLevel::Error, LogSource::Engine,
-                   std::string("Exception in ") + what + (c ? std::string(" of ") + c->typeName() : "") +
-                       (c && c->gameObject() ? " on \"" + c->gameObject()->name + "\"" : "") + ": " + e.what());
-    } catch (...) {
-        log_.write(LogLevel::Error, LogSource::Engine, std::string("Exception in ") + what);
-    }
+void Engine::reportHookError(const char* what, Component* c, const char* message) {
+    log_.write(LogLevel::Error, LogSource::Engine,
+               std::string("Exception in ") + what + (c ? std::string(" of ") + c->typeName() : "") +
+                   (c && c->gameObject() ? " on \"" + c->gameObject()->name + "\"" : "") + ": " + message);
 }
 
 // ---- objects ----
@@ -319,6 +314,42 @@ void Engine::runStarts() {
     }
 }
 
+void Engine::pointerHooks() {
+    if (!physics_) return;
+    GameObject* over = nullptr;
+    if (Camera* cam = mainCamera(); cam && !input_.blocked()) {
+        RaycastHit hit;
+        if (physics_->raycast(cam->screenPointToRay(input_.primaryPosition()), hit) && hit.gameObject) over = hit.gameObject;
+    }
+    auto send = [&](GameObject* o, void (Behaviour::*hook)()) {
+        if (!o || o->isDestroying()) return;
+        scratch_.assign(o->components_.begin(), o->components_.end());
+        for (auto& c : scratch_)
+            if (c->isBehaviour() && c->isActiveAndEnabled()) {
+                auto* b = static_cast<Behaviour*>(c.get());
+                safeCall("pointer hook", b, [&] { (b->*hook)(); });
+            }
+    };
+    GameObject* was = pointerOver_.get();
+    if (was != over) {
+        send(was, &Behaviour::onPointerExit);
+        send(over, &Behaviour::onPointerEnter);
+        pointerOver_ = Ref<GameObject>(over);
+    }
+    if (input_.primaryDown() && over) {
+        pointerPressed_ = Ref<GameObject>(over);
+        send(over, &Behaviour::onPointerDown);
+    }
+    if (input_.primaryUp()) {
+        GameObject* pressed = pointerPressed_.get();
+        if (pressed) {
+            send(pressed, &Behaviour::onPointerUp);
+            if (pressed == over) send(pressed, &Behaviour::onPointerClick);
+        }
+        pointerPressed_.reset();
+    }
+}
+
 void Engine::resumeRoutines() {
     scratch_.clear();
     for (auto& o : objects_)
@@ -380,7 +411,8 @@ void Engine::frame(double frameTime) {
     time_.frameCount++;
     float unscaled = (float)std::min<double>(frameTime, Time::kMaxFrameTime);
     input_.beginFrame((float)frameTime);
-    for (auto& h : inputHooks_) safeCall("input hook", nullptr, h);
+    for (size_t i = 0; i < inputHooks_.size(); ++i) safeCall("input hook", nullptr, inputHooks_[i]);
+    safeCall("canvas input", nullptr, [&] { updateCanvasInput(*this); });
 
     // 2. Time.
     time_.unscaledDeltaTime = unscaled;
@@ -395,16 +427,19 @@ void Engine::frame(double frameTime) {
     // 4. Physics.
     if (physics_) safeCall("physics", nullptr, [&] { physics_->simulate(time_.deltaTime); });
 
+    // Pointer hooks of the object under the primary pointer.
+    pointerHooks();
+
     // 5. Update, creation order.
-    scratch_.clear();
+    order_.clear();
     for (auto& o : objects_)
         for (auto& c : o->components_)
-            if (c->isBehaviour()) scratch_.push_back(c);
-    std::stable_sort(scratch_.begin(), scratch_.end(), [](auto& a, auto& b) {
+            if (c->isBehaviour()) order_.push_back(c);
+    // Serials are unique, so an unstable sort is exact (and allocation-free).
+    std::sort(order_.begin(), order_.end(), [](auto& a, auto& b) {
         return static_cast<Behaviour*>(a.get())->serial_ < static_cast<Behaviour*>(b.get())->serial_;
     });
-    std::vector<std::shared_ptr<Component>> order = scratch_;
-    for (auto& c : order) {
+    for (auto& c : order_) {
         auto* b = static_cast<Behaviour*>(c.get());
         if (b->started_ && !b->isDead() && b->isActiveAndEnabled()) safeCall("update", b, [&] { b->update(); });
     }
@@ -416,14 +451,14 @@ void Engine::frame(double frameTime) {
     advanceAnimations(time_.deltaTime);
 
     // 8. Late update.
-    for (auto& c : order) {
+    for (auto& c : order_) {
         auto* b = static_cast<Behaviour*>(c.get());
         if (b->started_ && !b->isDead() && b->isActiveAndEnabled()) safeCall("lateUpdate", b, [&] { b->lateUpdate(); });
     }
 
     // 9. GUI hooks (headless too), then cameras and the GUI pass are drawn.
     gui_.beginFrame(&input_, platform_->screenHeight());
-    for (auto& c : order) {
+    for (auto& c : order_) {
         auto* b = static_cast<Behaviour*>(c.get());
         if (b->started_ && !b->isDead() && b->isActiveAndEnabled()) {
             gui_.beginBehaviour();
@@ -440,6 +475,7 @@ void Engine::frame(double frameTime) {
 
     // 10. End of frame.
     endOfFrame();
+    order_.clear();
 }
 
 void Engine::endOfFrame() {

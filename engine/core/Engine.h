@@ -111,7 +111,16 @@ public:
     unsigned long long frameCount() const { return time_.frameCount; }
     bool quitRequested() const { return platform_->quitRequested(); }
     // Guard for hooks: catches and logs what escapes.
-    void safeCall(const char* what, Component* c, const std::function<void()>& fn);
+    template <class F> void safeCall(const char* what, Component* c, F&& fn) {
+        try {
+            fn();
+        } catch (const std::exception& ex) {
+            reportHookError(what, c, ex.what());
+        } catch (...) {
+            reportHookError(what, c, "unknown exception");
+        }
+    }
+    void reportHookError(const char* what, Component* c, const char* message);
     void logEngine(LogLevel l, const std::string& text) { log_.write(l, LogSource::Engine, text); }
 
     // ---- internals for components and systems ----
@@ -127,6 +136,7 @@ private:
     void activateTree(GameObject* obj);
     void deactivateTree(GameObject* obj);
     void runStarts();
+    void pointerHooks();
     void resumeRoutines();
     void advanceAnimations(float dt);
     void endOfFrame();
@@ -157,8 +167,10 @@ private:
     std::vector<Delayed> delayedDestroy_;
     std::vector<GameObject*> scratchObjects_;
     std::vector<std::shared_ptr<Component>> scratch_;
+    std::vector<std::shared_ptr<Component>> order_;  // this frame's behaviours, creation order
     std::string sceneName_;
     std::string pendingScene_;
+    Ref<GameObject> pointerOver_, pointerPressed_;
     bool hasPendingScene_ = false;
     bool destroyPending_ = false;
     unsigned long long serial_ = 0;
