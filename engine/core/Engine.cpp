@@ -65,6 +65,9 @@ void Engine::componentAdded(Component* c) {
     if (c->isBehaviour()) {
         auto* b = static_cast<Behaviour*>(c);
         b->serial_ = nextSerial();
+    } else if (dynamic_cast<Animation*>(c) || dynamic_cast<Animator*>(c) || dynamic_cast<MessageTimer*>(c) ||
+               dynamic_cast<AudioSource*>(c)) {
+        tickers_.push_back(std::static_pointer_cast<Component>(c->sharedSelf()));
     }
     if (SceneLoader::loading(*this)) return;  // the loader activates when done
     GameObject* o = c->gameObject();
@@ -95,6 +98,7 @@ void Engine::activateTree(GameObject* obj) {
         if (c->isDestroying() || !obj->activeInHierarchy()) continue;
         if (c->enabled_ && !c->enabledCalled_) {
             c->enabledCalled_ = true;
+            if (c->isBehaviour() && !static_cast<Behaviour*>(c.get())->started_) pendingStart_.push_back(c);
             safeCall("onEnable", c.get(), [&] { c->onEnable(); });
         } else if (!c->enabled_ && c->enabledCalled_) {
             c->enabledCalled_ = false;
@@ -297,20 +301,22 @@ void Engine::loadObjectsFromJson(const std::string& json, const std::string& lab
 
 // ---- the frame ----
 void Engine::runStarts() {
-    for (int pass = 0; pass < 100; ++pass) {
-        bool any = false;
+    // Objects activated by a start start in the same frame.
+    for (int pass = 0; pass < 100 && !pendingStart_.empty(); ++pass) {
         scratch_.clear();
-        for (auto& o : objects_)
-            for (auto& c : o->components_)
-                if (c->isBehaviour()) scratch_.push_back(c);
-        for (auto& c : scratch_) {
+        for (auto& w : pendingStart_)
+            if (auto c = w.lock()) scratch_.push_back(std::move(c));
+        pendingStart_.clear();
+        std::sort(scratch_.begin(), scratch_.end(), [](auto& a, auto& b) {
+            return static_cast<Behaviour*>(a.get())->serial_ < static_cast<Behaviour*>(b.get())->serial_;
+        });
+        for (size_t i = 0; i < scratch_.size(); ++i) {
+            auto c = scratch_[i];
             auto* b = static_cast<Behaviour*>(c.get());
             if (b->started_ || b->isDead() || b->isDestroying() || !b->isActiveAndEnabled()) continue;
             b->started_ = true;
-            any = true;
             safeCall("start", b, [&] { b->start(); });
         }
-        if (!any) break;
     }
 }
 
@@ -390,13 +396,15 @@ void Engine::resumeRoutines() {
 void Engine::advanceAnimations(float dt) {
     tweens_.update(dt);
     scratch_.clear();
-    for (auto& o : objects_) {
-        if (o->isDestroying() || !o->activeInHierarchy()) continue;
-        for (auto& c : o->components_)
-            if (!c->isBehaviour() && c->enabled_ &&
-                (dynamic_cast<Animation*>(c.get()) || dynamic_cast<Animator*>(c.get()) || dynamic_cast<MessageTimer*>(c.get())))
-                scratch_.push_back(c);
+    size_t live = 0;
+    for (auto& w : tickers_) {
+        auto c = w.lock();
+        if (!c || c->isDead()) continue;
+        tickers_[live++] = w;
+        if (dynamic_cast<AudioSource*>(c.get())) continue;
+        if (c->enabled_ && !c->isDestroying() && c->gameObject()->activeInHierarchy()) scratch_.push_back(std::move(c));
     }
+    tickers_.resize(live);
     for (auto& c : scratch_) {
         if (c->isDead()) continue;
         if (auto* a = dynamic_cast<Animation*>(c.get())) safeCall("animation", a, [&] { a->advance(dt); });
@@ -469,8 +477,10 @@ void Engine::frame(double frameTime) {
     if (audio_) {
         safeCall("audio", nullptr, [&] { audio_->update(*this, frameTime); });
     } else {
-        for (auto& o : objects_)
-            for (auto* a : o->getComponents<AudioSource>()) a->advance(frameTime * time_.timeScale);
+        // No audio back-end: sources still run their course.
+        for (auto& w : tickers_)
+            if (auto c = w.lock())
+                if (auto* a = dynamic_cast<AudioSource*>(c.get())) a->advance(frameTime);
     }
 
     // 10. End of frame.

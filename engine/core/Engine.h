@@ -168,6 +168,8 @@ private:
     std::vector<GameObject*> scratchObjects_;
     std::vector<std::shared_ptr<Component>> scratch_;
     std::vector<std::shared_ptr<Component>> order_;  // this frame's behaviours, creation order
+    std::vector<std::weak_ptr<Component>> pendingStart_;  // enabled, not started yet
+    std::vector<std::weak_ptr<Component>> tickers_;       // animations, animators, timers, audio sources
     std::string sceneName_;
     std::string pendingScene_;
     Ref<GameObject> pointerOver_, pointerPressed_;
