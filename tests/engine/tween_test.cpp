@@ -144,7 +144,9 @@ TEST_F(TweenTest, LocalAndWorldSpaceWithChosenAxes) {
     TweenParams worldY = linear(0.5f);
     worldY.x = worldY.z = false;
     e.tweens().move(box, {9, 7, 9}, worldY);
-    run(0.5);
+    run(0.25);
+    EXPECT_FLOAT_EQ(child->transform()->localPosition().x, 3);  // from local 1, not world 11
+    run(0.25);
     EXPECT_EQ(child->transform()->localPosition(), Vec3(5, 1, 1));
     EXPECT_FLOAT_EQ(child->transform()->position().x, 15);
     EXPECT_EQ(box->transform()->position(), Vec3(1, 7, 3));
