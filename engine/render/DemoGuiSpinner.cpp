@@ -1,0 +1,33 @@
+#include "engine/render/DemoGuiSpinner.h"
+
+#include "engine/core/Components.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Reflect.h"
+#include "engine/render/Renderer.h"
+
+namespace eng {
+
+void DemoGuiSpinner::reflect(Reflector& r) {
+    r.field("texture", texture);
+    r.field("anchor", anchor);
+    r.field("size", size);
+    r.field("degreesPerSecond", degreesPerSecond);
+    r.field("startAngle", startAngle);
+    r.field("tint", tint);
+    r.field("depth", depth);
+}
+
+void DemoGuiSpinner::onGUI() {
+    if (!texture) return;
+    Gui& g = engine().gui();
+    const Vec2 c{anchor.x * float(Screen::width()), anchor.y * float(Screen::height())};
+    const float angle = startAngle + degreesPerSecond * float(engine().time().time);
+    g.color = tint;
+    g.depth = depth;
+    g.rotateAroundPivot(angle, c);
+    g.drawTexture({c.x - size.x / 2, c.y - size.y / 2, size.x, size.y}, texture);
+}
+
+void registerRenderTypes(TypeRegistry& reg) { reg.add<DemoGuiSpinner>(); }
+
+}  // namespace eng

@@ -1,0 +1,239 @@
+#include "engine/render/GLShaders.h"
+
+#include <vector>
+
+namespace eng::gl {
+
+namespace {
+
+const char* versionLine() {
+    return epoxy_is_desktop_gl() ? "#version 330 core\n"
+                                 : "#version 300 es\nprecision highp float;\nprecision highp sampler2DShadow;\n";
+}
+
+GLuint compile(GLenum type, const char* body, std::string& error) {
+    GLuint s = glCreateShader(type);
+    const char* parts[2] = {versionLine(), body};
+    glShaderSource(s, 2, parts, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        GLint len = 0;
+        glGetShaderiv(s, GL_INFO_LOG_LENGTH, &len);
+        std::vector<char> log(size_t(len > 1 ? len : 1));
+        glGetShaderInfoLog(s, (GLsizei)log.size(), nullptr, log.data());
+        error = std::string(type == GL_VERTEX_SHADER ? "vertex" : "fragment") + " shader: " + log.data();
+        glDeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+
+}  // namespace
+
+GLuint buildProgram(const char* vs, const char* fs, std::string& error) {
+    GLuint v = compile(GL_VERTEX_SHADER, vs, error);
+    if (!v) return 0;
+    GLuint f = compile(GL_FRAGMENT_SHADER, fs, error);
+    if (!f) {
+        glDeleteShader(v);
+        return 0;
+    }
+    GLuint p = glCreateProgram();
+    glAttachShader(p, v);
+    glAttachShader(p, f);
+    glLinkProgram(p);
+    glDeleteShader(v);
+    glDeleteShader(f);
+    GLint ok = 0;
+    glGetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[1024] = {0};
+        glGetProgramInfoLog(p, sizeof log, nullptr, log);
+        error = std::string("link: ") + log;
+        glDeleteProgram(p);
+        return 0;
+    }
+    return p;
+}
+
+// Lit meshes. Colours are premultiplied from here on so transparent
+// materials and textures with soft edges blend without dark fringes.
+const char* kMeshVS = R"(
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+layout(location = 3) in vec4 aColor;
+uniform mat4 uModel;
+uniform mat4 uViewProj;
+uniform mat3 uNormalMat;
+uniform vec2 uTiling;
+out vec3 vWorld;
+out vec3 vNormal;
+out vec2 vUv;
+out vec4 vColor;
+void main() {
+    vec4 w = uModel * vec4(aPos, 1.0);
+    vWorld = w.xyz;
+    vNormal = uNormalMat * aNormal;
+    // Mesh uv has v up; texture rows are stored top first.
+    vUv = vec2(aUv.x, 1.0 - aUv.y) * uTiling;
+    vColor = aColor;
+    gl_Position = uViewProj * w;
+}
+)";
+
+const char* kMeshFS = R"(
+in vec3 vWorld;
+in vec3 vNormal;
+in vec2 vUv;
+in vec4 vColor;
+out vec4 fragColor;
+uniform vec4 uColor;
+uniform vec3 uEmission;
+uniform bool uUnlit;
+uniform bool uOpaque;
+uniform bool uHasTex;
+uniform sampler2D uTex;
+uniform vec3 uLightDir;     // towards the light
+uniform vec3 uLightColor;
+uniform vec3 uAmbient;
+uniform bool uShadows;
+uniform sampler2DShadow uShadowMap;
+uniform mat4 uLightViewProj;
+uniform float uShadowTexel;  // world size of one shadow texel
+uniform float uShadowUv;     // 1 / shadow map size
+uniform vec3 uCamPos;
+uniform vec3 uFogColor;
+uniform vec3 uFog;           // start, end, on
+
+float shadowAt(vec3 world, vec3 n) {
+    // Pushed along the normal by a texel or two: no acne on slopes.
+    vec4 p = uLightViewProj * vec4(world + n * uShadowTexel * 1.5, 1.0);
+    vec3 c = p.xyz / p.w * 0.5 + 0.5;
+    if (c.x <= 0.0 || c.x >= 1.0 || c.y <= 0.0 || c.y >= 1.0 || c.z >= 1.0) return 1.0;
+    float t = uShadowUv;
+    float s = texture(uShadowMap, vec3(c.xy + vec2(-0.6, -0.6) * t, c.z));
+    s += texture(uShadowMap, vec3(c.xy + vec2(0.6, -0.6) * t, c.z));
+    s += texture(uShadowMap, vec3(c.xy + vec2(-0.6, 0.6) * t, c.z));
+    s += texture(uShadowMap, vec3(c.xy + vec2(0.6, 0.6) * t, c.z));
+    s *= 0.25;
+    // Fade out towards the border of the shadowed area instead of a hard cut.
+    vec2 edge = min(c.xy, 1.0 - c.xy);
+    float fade = clamp(min(edge.x, edge.y) * 12.0, 0.0, 1.0);
+    return mix(1.0, s, fade);
+}
+
+void main() {
+    vec4 c = uColor * vColor;
+    vec4 t = uHasTex ? texture(uTex, vUv) : vec4(1.0);
+    if (uOpaque) {
+        c.a = 1.0;
+        if (t.a > 0.0) t.rgb /= t.a;
+        t.a = 1.0;
+    }
+    c.rgb *= c.a;
+    vec4 base = c * t;
+    vec3 rgb;
+    if (uUnlit) {
+        rgb = base.rgb;
+    } else {
+        vec3 n = normalize(vNormal);
+        float ndl = max(dot(n, uLightDir), 0.0);
+        float sh = (uShadows && ndl > 0.0) ? shadowAt(vWorld, n) : 1.0;
+        rgb = base.rgb * (uAmbient + uLightColor * (ndl * sh));
+    }
+    rgb += uEmission * base.a;
+    if (uFog.z > 0.5) {
+        float d = distance(vWorld, uCamPos);
+        float f = clamp((d - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0);
+        rgb = mix(rgb, uFogColor * base.a, f);
+    }
+    fragColor = vec4(rgb, base.a);
+}
+)";
+
+const char* kShadowVS = R"(
+layout(location = 0) in vec3 aPos;
+uniform mat4 uModel;
+uniform mat4 uLightViewProj;
+void main() { gl_Position = uLightViewProj * (uModel * vec4(aPos, 1.0)); }
+)";
+
+const char* kShadowFS = R"(
+out vec4 fragColor;
+void main() { fragColor = vec4(1.0); }
+)";
+
+// Sky gradient on a full-screen triangle, from the view direction of each pixel.
+const char* kSkyVS = R"(
+out vec2 vNdc;
+void main() {
+    vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
+    vNdc = p;
+    gl_Position = vec4(p, 0.9999, 1.0);
+}
+)";
+
+const char* kSkyFS = R"(
+in vec2 vNdc;
+out vec4 fragColor;
+uniform mat4 uInvViewProj;
+uniform vec3 uCamPos;
+uniform vec3 uHorizon;
+uniform vec3 uTop;
+uniform vec3 uFogColor;
+uniform float uFogOn;
+void main() {
+    vec4 far = uInvViewProj * vec4(vNdc, 1.0, 1.0);
+    vec4 near = uInvViewProj * vec4(vNdc, -1.0, 1.0);
+    vec3 dir = normalize(far.xyz / far.w - near.xyz / near.w);
+    float up = clamp(dir.y, 0.0, 1.0);
+    vec3 sky = mix(uHorizon, uTop, pow(up, 0.55));
+    // The ground side of the horizon takes the fog colour so the world fades into it.
+    vec3 below = mix(uHorizon, uFogColor, uFogOn);
+    vec3 c = dir.y >= 0.0 ? sky : mix(uHorizon, below * 0.92, clamp(-dir.y * 6.0, 0.0, 1.0));
+    fragColor = vec4(c, 1.0);
+}
+)";
+
+// Screen and world quads: textures with a tint, or distance-field text.
+const char* kQuadVS = R"(
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in float aMode;
+uniform mat4 uViewProj;
+out vec2 vUv;
+out vec4 vColor;
+flat out float vMode;
+void main() {
+    vUv = aUv;
+    vColor = aColor;
+    vMode = aMode;
+    gl_Position = uViewProj * vec4(aPos, 1.0);
+}
+)";
+
+const char* kQuadFS = R"(
+in vec2 vUv;
+in vec4 vColor;
+flat in float vMode;
+out vec4 fragColor;
+uniform sampler2D uTex;
+uniform float uEdge;
+void main() {
+    vec4 t = texture(uTex, vUv);
+    if (vMode > 0.5) {
+        float d = t.r;
+        float w = max(fwidth(d) * 0.7, 0.004);
+        float a = smoothstep(uEdge - w, uEdge + w, d);
+        fragColor = vColor * a;
+    } else {
+        fragColor = t * vColor;
+    }
+}
+)";
+
+}  // namespace eng::gl
