@@ -126,6 +126,21 @@ void tint(Color& c, const Pose& p) {
         if (p.colorMask & (1u << i)) *ch[i] = p.color[i];
 }
 
+// A descendant by a path of names, like Transform::find, without building
+// strings: clips look their targets up every frame.
+Transform* findPath(Transform* t, std::string_view path) {
+    if (path.empty()) return t;
+    const size_t slash = path.find('/');
+    const std::string_view head = path.substr(0, slash);
+    const std::string_view rest = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+    for (Transform* c : t->children()) {
+        if (!c || !c->gameObject() || c->gameObject()->isDestroying() || c->gameObject()->name != head) continue;
+        if (rest.empty() && slash == std::string_view::npos) return c;
+        if (Transform* found = findPath(c, rest)) return found;
+    }
+    return nullptr;
+}
+
 void samplePoses(GameObject* root, const AnimationClip& clip, float t, std::vector<Pose>& poses) {
     poses.clear();
     for (const auto& curve : clip.curves) {
@@ -134,7 +149,7 @@ void samplePoses(GameObject* root, const AnimationClip& clip, float t, std::vect
         if (prop == Prop::None) continue;
         GameObject* obj = root;
         if (!curve.path.empty()) {
-            Transform* tr = root->transform() ? root->transform()->find(curve.path) : nullptr;
+            Transform* tr = root->transform() ? findPath(root->transform(), curve.path) : nullptr;
             obj = tr ? tr->gameObject() : nullptr;
         }
         if (!obj) continue;  // a path the object does not have keys nothing
