@@ -1,0 +1,263 @@
+#pragma once
+// Bullet-side records of the physics world; included by engine/physics only.
+#include <btBulletDynamicsCommon.h>
+
+#include <array>
+#include <map>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/Engine.h"
+#include "engine/physics/Colliders.h"
+#include "engine/physics/Joints.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/physics/WheelCollider.h"
+
+namespace eng {
+
+inline btVector3 toBt(Vec3 v) { return btVector3(v.x, v.y, v.z); }
+inline Vec3 toGlm(const btVector3& v) { return Vec3(v.x(), v.y(), v.z()); }
+inline btQuaternion toBt(Quat q) { return btQuaternion(q.x, q.y, q.z, q.w); }
+inline Quat toGlm(const btQuaternion& q) { return Quat(q.w(), q.x(), q.y(), q.z()); }
+inline btTransform toBt(Vec3 p, Quat q) { return btTransform(toBt(q), toBt(p)); }
+
+// Broadphase groups. A pair is tested when each side's group is in the
+// other's mask; static things never meet static things.
+enum CollisionGroup : int {
+    kGroupDynamic = 1,
+    kGroupKinematic = 2,
+    kGroupStatic = 4,
+    kGroupBodyTrigger = 8,
+    kGroupStaticTrigger = 16,
+};
+constexpr int kMaskMoving = kGroupDynamic | kGroupKinematic | kGroupStatic | kGroupBodyTrigger | kGroupStaticTrigger;
+constexpr int kMaskStatic = kGroupDynamic | kGroupKinematic | kGroupBodyTrigger;
+
+struct BodyRec;
+struct ColliderRec;
+
+// What a Bullet collision object stands for (its user pointer).
+struct ObjTag {
+    BodyRec* body = nullptr;          // a body's compound
+    ColliderRec* collider = nullptr;  // a static collider or a trigger
+};
+
+struct BuiltShape {
+    std::unique_ptr<btCollisionShape> shape;
+    std::unique_ptr<btTriangleIndexVertexArray> meshData;
+    std::vector<btScalar> vertices;
+    std::vector<int> indices;
+    std::vector<btVector4> planes;  // hull faces (n, d), inside when n·p + d <= 0
+    ShapeDesc desc;
+    Vec3 scale{1};
+    bool hull = false;
+    float volume = 0;
+    Vec3 centroid{0};  // in the collider's frame, scaled
+};
+
+struct ColliderRec {
+    PhysicsCollider* c = nullptr;
+    unsigned long long id = 0;
+    BodyRec* body = nullptr;
+    BuiltShape built;
+    bool hasShape = false;
+    bool attempted = false;  // built from the current description (maybe to nothing)
+    bool builtTrigger = false;
+    bool builtForBody = false;  // hull forced by a dynamic body
+    std::unique_ptr<btCollisionObject> object;  // static collider or trigger
+    bool objectInWorld = false;
+    ObjTag tag;
+    int childIndex = -1;
+    btTransform local = btTransform::getIdentity();  // shape frame in the body object's frame
+    unsigned long long stamp = ~0ull;
+    bool needsResolve = true;
+};
+
+struct WheelRec {
+    WheelCollider* w = nullptr;
+    BodyRec* body = nullptr;
+    unsigned long long stamp = ~0ull;
+    btTransform local = btTransform::getIdentity();  // suspension top in the body object's frame
+    float lastSteer = 0;
+};
+
+struct BodyRec {
+    Rigidbody* rb = nullptr;
+    unsigned long long id = 0;
+    std::unique_ptr<btRigidBody> body;
+    std::unique_ptr<btCompoundShape> compound;
+    ObjTag tag;
+    std::vector<ColliderRec*> solids;
+    std::vector<ColliderRec*> triggers;
+    std::vector<WheelRec*> wheels;
+    bool dirty = true;
+    bool inWorld = false;
+    unsigned generation = 0;
+    Vec3 com{0};  // the centre of mass the compound was built around
+    bool comExplicitBuilt = false;
+    std::unique_ptr<btCollisionShape> placeholder;  // for a body without solid colliders
+    unsigned long long stamp = ~0ull;
+    // Parameters the body was set up with (scripts change the fields).
+    float mass = -1;
+    bool kinematic = false;
+    bool gravity = true;
+    int constraints = 0;
+    // Interpolation history: object poses of the last two steps.
+    Vec3 prevPos{0}, currPos{0};
+    Quat prevRot{1, 0, 0, 0}, currRot{1, 0, 0, 0};
+    bool history = false;
+    Vec3 preStepVelocity{0};
+    int depth = 0;
+    bool interpolated() const { return rb->interpolate && !rb->isKinematic; }
+};
+
+struct JointRec {
+    Joint* j = nullptr;
+    std::unique_ptr<btTypedConstraint> constraint;
+    BodyRec* a = nullptr;
+    BodyRec* b = nullptr;
+    unsigned genA = 0, genB = 0;
+    bool worldAnchor = false;
+};
+
+// A pair of colliders in touch, keyed by their ids (lower first).
+struct PairKey {
+    unsigned long long a = 0, b = 0;
+    bool operator<(const PairKey& o) const { return a != o.a ? a < o.a : b < o.b; }
+    bool operator==(const PairKey& o) const { return a == o.a && b == o.b; }
+};
+
+// Who hears about a pair: a behaviour's object and the "other object" of the pair.
+struct ListenerKey {
+    GameObject* receiver = nullptr;
+    GameObject* other = nullptr;
+    bool trigger = false;
+    bool operator<(const ListenerKey& o) const {
+        if (receiver != o.receiver) return std::less<GameObject*>()(receiver, o.receiver);
+        if (other != o.other) return std::less<GameObject*>()(other, o.other);
+        return trigger < o.trigger;
+    }
+};
+
+struct PairListener {
+    ListenerKey key;
+    bool sideA = true;  // the receiver hears with collider a as "this"
+};
+
+struct PairState {
+    ColliderRec* a = nullptr;
+    ColliderRec* b = nullptr;
+    bool trigger = false;
+    std::array<PairListener, 4> listeners;
+    int listenerCount = 0;
+};
+
+struct ContactSample {
+    Vec3 point{0};
+    Vec3 normal{0};  // from b towards a
+    float separation = 0;
+};
+
+struct CurrentPair {
+    PairKey key;
+    ColliderRec* a = nullptr;
+    ColliderRec* b = nullptr;
+    float minDistance = 1e30f;
+    std::array<ContactSample, 4> samples;
+    int sampleCount = 0;
+};
+
+struct PendingEvent {
+    bool enter = true;
+    bool trigger = false;
+    GameObject* receiver = nullptr;
+    PhysicsCollider* self = nullptr;
+    PhysicsCollider* other = nullptr;
+    Collision collision;
+};
+
+struct PhysicsImpl {
+    Engine& engine;
+    PhysicsWorld* owner = nullptr;
+    std::unique_ptr<btDefaultCollisionConfiguration> config;
+    std::unique_ptr<btCollisionDispatcher> dispatcher;
+    std::unique_ptr<btDbvtBroadphase> broadphase;
+    std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
+    std::unique_ptr<btDiscreteDynamicsWorld> world;
+    Vec3 gravity{0, -9.81f, 0};
+
+    unsigned long long nextId = 0;
+    std::vector<std::unique_ptr<BodyRec>> bodies;
+    std::vector<std::unique_ptr<ColliderRec>> colliders;
+    std::vector<std::unique_ptr<WheelRec>> wheels;
+    std::vector<std::unique_ptr<JointRec>> joints;
+    std::unordered_map<const GameObject*, BodyRec*> bodyByObject;  // lookups only, never walked
+    bool membershipDirty = false;
+    unsigned long long lastFullSyncFrame = ~0ull;
+
+    double accumulator = 0;
+    unsigned long long steps = 0;
+    bool eventsDelivered = false;
+    bool aabbsStale = false;
+    std::vector<BodyRec*> pullOrder;
+
+    std::map<PairKey, PairState> pairs;
+    std::map<ListenerKey, int> listeners;  // lookups only
+    std::vector<CurrentPair> current;
+    std::vector<PendingEvent> events;
+    bool delivering = false;
+
+    explicit PhysicsImpl(Engine& e) : engine(e) {}
+
+    // world.cpp
+    BodyRec* findBody(const GameObject* o) const;
+    void syncAll(bool full);
+    void pollBody(BodyRec& b);
+    void pollCollider(ColliderRec& c, bool& removed);
+    void resolveCollider(ColliderRec& c);
+    void rebuildBody(BodyRec& b);
+    void removeBodyFromWorld(BodyRec& b);
+    void addBodyToWorld(BodyRec& b);
+    void buildStatic(ColliderRec& c);
+    void removeObject(ColliderRec& c);
+    void placeStatic(ColliderRec& c);
+    btTransform colliderWorld(const ColliderRec& c) const;
+    btTransform objectPose(const Transform* t) const;
+    void pushBodies(float dt);
+    void pullBodies();
+    void placeBodyTriggers(BodyRec& b);
+    void interpolate();
+    void step();
+    void dropPairsOf(const ColliderRec* c);
+    void dropPairsOfBody(const BodyRec* b);
+    void syncJoints();
+    void destroyJoint(JointRec& j);
+    Vec3 bodyVelocity(const BodyRec* b) const;
+
+    // contacts.cpp
+    void gatherContacts();
+    void deliverEvents();
+    bool colliderLive(const PhysicsCollider* c) const;
+
+    // wheels
+    void stepWheels(float dt);
+    void syncWheel(WheelRec& w);
+
+    // rays
+    bool raycast(const Ray& ray, RaycastHit& hit, const RayQuery& q, ColliderRec** hitRec = nullptr, bool sync = true);
+};
+
+// Shapes (Shapes.cpp).
+bool buildShape(BuiltShape& out, const ShapeDesc& desc, Vec3 scale, bool forceHull);
+bool shapeContains(const BuiltShape& s, const btTransform& shapeToWorld, Vec3 worldPoint);
+float shapeVolume(const ShapeDesc& d, Vec3 scale);
+
+// Tyre model (WheelCollider.cpp), exposed for tests.
+// Finds the force F >= 0 that a slip-curve tyre gives when the slip left
+// after the step is |s0| - F·D (D > 0): F = scale·curve(|s0| - F·D).
+// Returns F with the sign of s0.
+float solveTyreForce(float s0, float D, const WheelFrictionCurve& curve, float load);
+
+}  // namespace eng
