@@ -3,6 +3,7 @@
 // Both advance every enabled audio source of the active scene each frame, so
 // isPlaying ends when a clip that does not loop has played through.
 #include <memory>
+#include <string>
 
 #include "engine/core/Systems.h"
 
@@ -10,8 +11,9 @@ namespace eng {
 
 class Engine;
 
-// The default output device. With none, logs one warning and runs silently.
-std::unique_ptr<IAudio> createOpenALAudio(Engine& e);
+// The default output device (or the one named). With none, logs one warning
+// and runs silently.
+std::unique_ptr<IAudio> createOpenALAudio(Engine& e, const std::string& device = "");
 std::unique_ptr<IAudio> createSilentAudio();
 
 // OpenAL Soft's loopback device: nothing reaches a speaker, the mix is read

@@ -267,8 +267,8 @@ void OpenALBackend::shutdown() {
 
 std::unique_ptr<IAudio> createSilentAudio() { return std::make_unique<SilentAudio>(); }
 
-std::unique_ptr<IAudio> createOpenALAudio(Engine& e) {
-    ALCdevice* dev = alcOpenDevice(nullptr);
+std::unique_ptr<IAudio> createOpenALAudio(Engine& e, const std::string& device) {
+    ALCdevice* dev = alcOpenDevice(device.empty() ? nullptr : device.c_str());
     ALCcontext* ctx = dev ? alcCreateContext(dev, nullptr) : nullptr;
     if (!ctx) {
         if (dev) alcCloseDevice(dev);

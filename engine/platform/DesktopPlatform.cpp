@@ -332,6 +332,7 @@ void DesktopPlatform::handleEvent(Engine& e, const SDL_Event& ev) {
 
 bool DesktopPlatform::pumpEvents(Engine& e) {
     if (!log_) log_ = &e.log();
+    if (touch_) e.input().setTouchMode(true);
     reapChildren(false);
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) handleEvent(e, ev);

@@ -3,7 +3,6 @@
 #include "engine/core/Components.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Reflect.h"
-#include "engine/render/Renderer.h"
 
 namespace eng {
 
@@ -27,7 +26,5 @@ void DemoGuiSpinner::onGUI() {
     g.rotateAroundPivot(angle, c);
     g.drawTexture({c.x - size.x / 2, c.y - size.y / 2, size.x, size.y}, texture);
 }
-
-void registerRenderTypes(TypeRegistry& reg) { reg.add<DemoGuiSpinner>(); }
 
 }  // namespace eng

@@ -176,7 +176,7 @@ private:
     GLuint sampRepeat_ = 0, sampClamp_ = 0, sampFont_ = 0, sampShadow_ = 0;
     GLuint whiteTex_ = 0, panelTex_ = 0;
     GLuint shadowFbo_ = 0, shadowTex_ = 0;
-    static constexpr int kShadowSize = 2048;
+    static constexpr int kShadowSize = 1024;
     static constexpr float kShadowHalf = 30.f;
     GLuint shotFbo_ = 0, shotColor_ = 0, shotDepth_ = 0;
     int shotW_ = 0, shotH_ = 0;
@@ -189,7 +189,7 @@ private:
 
     // Per-frame scratch, kept to avoid allocations.
     std::vector<MeshItem> meshItems_;
-    std::vector<const MeshItem*> transparent_;
+    std::vector<const MeshItem*> transparent_, opaque_;
     std::vector<QuadItem> quadItems_;
     std::vector<QuadItem*> quadOrder_;
     std::vector<QuadVertex> quads_;
@@ -272,7 +272,7 @@ GLRenderer::GLRenderer(Engine& e) : e_(e) {
         glSamplerParameteri(s, GL_TEXTURE_WRAP_T, wrap);
         return s;
     };
-    sampRepeat_ = sampler(GL_LINEAR_MIPMAP_LINEAR, GL_REPEAT);
+    sampRepeat_ = sampler(GL_LINEAR_MIPMAP_NEAREST, GL_REPEAT);
     sampClamp_ = sampler(GL_LINEAR_MIPMAP_LINEAR, GL_CLAMP_TO_EDGE);
     sampFont_ = sampler(GL_LINEAR, GL_CLAMP_TO_EDGE);
     sampShadow_ = sampler(GL_LINEAR, GL_CLAMP_TO_EDGE);
@@ -760,15 +760,19 @@ void GLRenderer::drawMeshes(const Mat4& viewProj, Vec3 camPos, Vec3 camFwd, int 
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
     transparent_.clear();
+    opaque_.clear();
     for (const MeshItem& it : meshItems_) {
         if (!inMask(mask, it.layer) || !fr.visible(it.center, it.radius)) continue;
         const Material* mat = it.renderer->materials.empty() ? nullptr : &it.renderer->materials[0];
-        if (mat && mat->transparent) {
-            transparent_.push_back(&it);
-            continue;
-        }
-        drawMesh(it);
+        (mat && mat->transparent ? transparent_ : opaque_).push_back(&it);
     }
+    // Near to far: the depth test then rejects hidden pixels before shading
+    // them. Huge meshes (ground) go last, their centre says little.
+    auto key = [&](const MeshItem* m) {
+        return m->radius > 100 ? 1e30f : std::max(0.f, glm::dot(m->center - camPos, camFwd) - m->radius);
+    };
+    std::sort(opaque_.begin(), opaque_.end(), [&](const MeshItem* a, const MeshItem* b) { return key(a) < key(b); });
+    for (const MeshItem* it : opaque_) drawMesh(*it);
     if (!transparent_.empty()) {
         // Far to near, so each blends over what lies behind it.
         std::sort(transparent_.begin(), transparent_.end(), [&](const MeshItem* a, const MeshItem* b) {

@@ -1,0 +1,84 @@
+// Rendering costs on whatever GL the machine has (llvmpipe here): a bare
+// clear-and-swap frame, and a whole frame of the demo scene. Run under a
+// display (xvfb-run) so the swap is a real one:
+//   xvfb-run -a -s "-screen 0 1920x1080x24" hauler_bench --benchmark_filter=Render
+#include <benchmark/benchmark.h>
+#include <epoxy/gl.h>
+
+#include <cstdio>
+
+#include "Bootstrap.h"
+#include "engine/core/Engine.h"
+#include "engine/platform/DesktopPlatform.h"
+#include "engine/render/Renderer.h"
+
+using namespace eng;
+
+namespace {
+
+struct Window {
+    DesktopPlatform* desk = nullptr;
+    std::unique_ptr<Engine> e;
+    bool ok = false;
+    Window() {
+        auto p = std::make_unique<DesktopPlatform>();
+        desk = p.get();
+        e = std::make_unique<Engine>(std::move(p));
+        e->log().setEcho(false);
+        DesktopOptions o;
+        o.vsync = false;  // measure the work, not the display's rate
+        std::string err;
+        ok = desk->open(o, &err);
+        if (!ok) std::fprintf(stderr, "no window: %s\n", err.c_str());
+    }
+};
+
+void BM_RenderClearAndSwap(benchmark::State& st) {
+    Window w;
+    if (!w.ok) {
+        st.SkipWithError("no window");
+        return;
+    }
+    for (auto _ : st) {
+        glClearColor(0.2f, 0.3f, 0.4f, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        w.desk->swapBuffers();
+        glFinish();
+    }
+    st.counters["fps"] = benchmark::Counter(double(st.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_RenderClearAndSwap)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_RenderDemoFrame(benchmark::State& st) {
+    Window w;
+    if (!w.ok) {
+        st.SkipWithError("no window");
+        return;
+    }
+    RunOptions o;
+    o.assets = HAULER_TEST_ASSETS;
+    o.echoLog = false;
+    std::string err;
+    if (!bootstrap(*w.e, o, err) || !w.e->loadSceneNow("Demo")) {
+        st.SkipWithError("no demo scene");
+        return;
+    }
+    w.e->platform().setScreenSize(w.desk->screenWidth(), w.desk->screenHeight());
+    w.e->setRenderer(createGLRenderer(*w.e));
+    for (int i = 0; i < 3; ++i) {  // uploads and glyphs happen in the first frames
+        w.e->frame(1.0 / 60);
+        w.desk->swapBuffers();
+    }
+    glFinish();
+    for (auto _ : st) {
+        w.e->frame(1.0 / 60);
+        w.desk->swapBuffers();
+        glFinish();
+    }
+    st.counters["fps"] = benchmark::Counter(double(st.iterations()), benchmark::Counter::kIsRate);
+    st.counters["width"] = w.desk->screenWidth();
+    st.counters["height"] = w.desk->screenHeight();
+}
+BENCHMARK(BM_RenderDemoFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

@@ -1,0 +1,318 @@
+// The GL renderer on the offscreen video driver: small scenes, read back
+// through the PNG screenshot path and checked pixel by pixel.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "HeadlessFixture.h"
+#include "engine/core/Components.h"
+#include "engine/platform/DesktopPlatform.h"
+#include "engine/render/Renderer.h"
+
+using namespace eng;
+using testing_support::Headless;
+using testing_support::HeadlessOptions;
+
+namespace {
+
+struct Image {
+    int w = 0, h = 0;
+    std::vector<uint8_t> px;
+    // PNG coordinates: origin top-left.
+    Vec3 at(int x, int y) const {
+        const uint8_t* p = &px[(size_t(y) * w + x) * 4];
+        return {float(p[0]), float(p[1]), float(p[2])};
+    }
+    // Pointer coordinates: origin bottom-left.
+    Vec3 atPointer(float x, float y) const { return at(int(x), h - 1 - int(y)); }
+};
+
+::testing::AssertionResult near(Vec3 got, Vec3 want, float tol = 6) {
+    if (std::fabs(got.x - want.x) <= tol && std::fabs(got.y - want.y) <= tol && std::fabs(got.z - want.z) <= tol)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "got (" << got.x << ", " << got.y << ", " << got.z << "), want ("
+                                         << want.x << ", " << want.y << ", " << want.z << ")";
+}
+
+const Vec3 kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255}, kBlack{0, 0, 0}, kWhite{255, 255, 255};
+
+class RenderTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        std::string err;
+        ASSERT_TRUE(createOffscreenContext(64, 64, &err)) << err;
+    }
+
+    void SetUp() override {
+        HeadlessOptions o;
+        o.run.screenW = 160;
+        o.run.screenH = 90;
+        o.run.dataDir = testing_support::tempDir("render");
+        h_ = std::make_unique<Headless>(o);
+        (*h_)->setRenderer(createGLRenderer(h_->e()));
+    }
+
+    Engine& e() { return h_->e(); }
+    void load(const std::string& objects) { h_->load("{\"objects\": [" + objects + "]}"); }
+
+    Image shot() {
+        const std::string path = testing_support::tempDir("render-shot") + "/shot.png";
+        EXPECT_TRUE(e().renderer()->screenshot(e(), path));
+        std::string bytes;
+        Image img;
+        Texture t;
+        if (!Resources::readFile(path, bytes) || !decodePng(bytes, t)) {
+            ADD_FAILURE() << "unreadable screenshot";
+            return img;
+        }
+        img.w = t.width;
+        img.h = t.height;
+        img.px = t.pixels;
+        return img;
+    }
+
+    std::unique_ptr<Headless> h_;
+};
+
+// A camera at the origin looking along +z; clear 1 = solid colour, 2 = depth only.
+std::string camera(const std::string& name, int clear, const std::string& bg, int mask, float depth,
+                   const std::string& viewport = "[0, 0, 1, 1]", const std::string& extra = "") {
+    return R"({"name": ")" + name + R"(", "components": [{"type": "Camera", "clearFlags": )" + std::to_string(clear) +
+           R"(, "backgroundColor": ")" + bg + R"(", "cullingMask": )" + std::to_string(mask) + R"(, "depth": )" +
+           std::to_string(depth) + R"(, "viewport": )" + viewport + extra + "}]}";
+}
+
+std::string cube(const std::string& name, const std::string& pos, const std::string& scale,
+                 const std::string& material, int layer = 0, const std::string& mesh = "Cube") {
+    return R"({"name": ")" + name + R"(", "layer": )" + std::to_string(layer) + R"(, "position": )" + pos +
+           R"(, "scale": )" + scale + R"(, "components": [{"type": "MeshFilter", "mesh": ")" + mesh +
+           R"("}, {"type": "MeshRenderer", "materials": [)" + material + "]}]}";
+}
+
+}  // namespace
+
+// Cameras by depth, each with its clear, viewport and culling mask. Camera A
+// fills the screen red with a green cube in the middle; camera B owns the
+// right half.
+TEST_F(RenderTest, CamerasDrawByDepthWithClearViewportAndMask) {
+    struct Case {
+        const char* what;
+        int bClear;
+        int bMask;
+        float bDepth;
+        bool bEnabled;
+        Vec3 rightCentre;
+    };
+    const Case cases[] = {
+        {"B clears blue and sees nothing", 1, 0, 1, true, kBlue},
+        {"B keeps A's colour and sees the cube", 2, 1, 1, true, kGreen},
+        {"B clears blue and sees the cube", 1, 1, 1, true, kGreen},
+        {"B below A in depth is painted over", 1, 1, -1, true, kRed},
+        {"B disabled", 1, 1, 1, false, kRed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        load(camera("A", 1, "#ff0000", -1, 0) + "," +
+             camera("B", c.bClear, "#0000ff", c.bMask, c.bDepth, "[0.5, 0, 0.5, 1]") +
+             "," + cube("Cube", "[0, 0, 5]", "[0.5, 0.5, 0.5]", R"({"color": "#00ff00", "unlit": true})"));
+        if (!c.bEnabled) e().find("B")->getComponent<Camera>()->setEnabled(false);
+        Image img = shot();
+        ASSERT_EQ(img.w, 160);
+        ASSERT_EQ(img.h, 90);
+        EXPECT_TRUE(near(img.at(120, 45), c.rightCentre));
+        EXPECT_TRUE(near(img.at(10, 45), kRed));  // left half: A's clear
+        if (c.bDepth < 0 || !c.bEnabled) EXPECT_TRUE(near(img.at(80, 45), kGreen));  // A's cube, whole screen
+    }
+}
+
+// Lighting: ambient plus a directional light, emission, a texture, blending
+// of transparent materials and culling of back faces.
+TEST_F(RenderTest, MaterialsLightAndBlend) {
+    struct Case {
+        const char* what;
+        std::string objects;
+        Vec3 centre;
+    };
+    const std::string settings =
+        R"({"name": "Look", "components": [{"type": "RenderSettings", "ambient": [0.2, 0.2, 0.2, 1], "fog": false}]})";
+    // The light travels along +z, onto the faces the camera sees.
+    const std::string light =
+        R"({"name": "Sun", "components": [{"type": "Light", "color": "#ffffff", "intensity": 0.5, "shadows": false}]})";
+    const Case cases[] = {
+        {"lit white face: ambient + light", light + "," + cube("C", "[0, 0, 5]", "[2, 2, 2]", R"({"color": "#ffffff"})"),
+         {178, 178, 178}},
+        {"no light: ambient only", cube("C", "[0, 0, 5]", "[2, 2, 2]", R"({"color": "#ffffff"})"), {51, 51, 51}},
+        {"emission adds to a black material", cube("C", "[0, 0, 5]", "[2, 2, 2]",
+                                                   R"({"color": "#000000", "emission": [1, 0, 0, 1]})"),
+         kRed},
+        {"texture times colour", cube("C", "[0, 0, 5]", "[2, 2, 2]",
+                                      R"({"color": "#ff0000", "texture": "2D/UI/white", "unlit": true})"),
+         kRed},
+        {"half transparent red over green",
+         cube("Back", "[0, 0, 8]", "[4, 4, 1]", R"({"color": "#00ff00", "unlit": true})") + "," +
+             cube("Glass", "[0, 0, 4]", "[2, 2, 0.1]", R"({"color": [1, 0, 0, 0.5], "unlit": true, "transparent": true})"),
+         {128, 128, 0}},
+        {"inside a cube its back faces are culled",
+         cube("Room", "[0, 0, 0]", "[20, 20, 20]", R"({"color": "#00ff00", "unlit": true})"), kBlue},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        load(camera("Cam", 1, "#0000ff", -1, 0) + "," + settings + "," + c.objects);
+        Image img = shot();
+        EXPECT_TRUE(near(img.at(80, 45), c.centre, 8));
+    }
+}
+
+// The shadow map: ground under a slab is darker than open ground.
+TEST_F(RenderTest, ShadowUnderAnObject) {
+    load(R"({"name": "Cam", "position": [0, 12, -12], "euler": [45, 0, 0],
+             "components": [{"type": "Camera", "isMain": true, "clearFlags": 1}]},
+            {"name": "Look", "components": [{"type": "RenderSettings", "ambient": [0.3, 0.3, 0.3, 1], "fog": false}]},
+            {"name": "Sun", "euler": [90, 0, 0], "components": [{"type": "Light", "color": "#ffffff", "intensity": 0.7}]},)" +
+         cube("Ground", "[0, 0, 0]", "[4, 1, 4]", R"({"color": "#ffffff"})", 0, "Plane") + "," +
+         cube("Slab", "[0, 3, 0]", "[3, 0.2, 3]", R"({"color": "#808080"})"));
+    Image img = shot();
+    Camera* cam = e().find("Cam")->getComponent<Camera>();
+    Vec3 under = cam->worldToScreenPoint({0, 0, 0}), open = cam->worldToScreenPoint({0, 0, -5});
+    EXPECT_TRUE(near(img.atPointer(under.x, under.y), {77, 77, 77}, 10));    // ambient only
+    EXPECT_TRUE(near(img.atPointer(open.x, open.y), {255, 255, 255}, 10));   // ambient + light
+}
+
+// Sprites and text meshes under an orthographic camera: tint, and text
+// placed on the side of its anchor that the anchor names (not mirrored).
+TEST_F(RenderTest, SpritesAndTextMeshes) {
+    load(R"({"name": "Hud", "components": [{"type": "Camera", "orthographic": true, "orthographicSize": 1,
+                                             "clearFlags": 1, "backgroundColor": "#000000"}]},
+            {"name": "Sprite", "position": [-1.2, 0.5, 2], "scale": [10, 10, 1],
+             "components": [{"type": "SpriteRenderer", "sprite": "2D/UI/white", "color": "#ff0000"}]},
+            {"name": "UpperLeft", "position": [0.2, -0.1, 2],
+             "components": [{"type": "TextMesh", "text": "HH", "fontSize": 40, "characterSize": 0.1, "anchor": 0}]},
+            {"name": "LowerRight", "position": [-0.2, -0.1, 2],
+             "components": [{"type": "TextMesh", "text": "HH", "fontSize": 40, "characterSize": 0.1, "anchor": 8, "color": "#00ff00"}]})");
+    Camera* cam = e().find("Hud")->getComponent<Camera>();
+    Image img = shot();
+    Vec3 sp = cam->worldToScreenPoint({-1.2f, 0.5f, 2});
+    EXPECT_TRUE(near(img.atPointer(sp.x, sp.y), kRed));
+    // Bright pixels of each text lie only in the quadrant its anchor points away from.
+    Vec3 ul = cam->worldToScreenPoint({0.2f, -0.1f, 2}), lr = cam->worldToScreenPoint({-0.2f, -0.1f, 2});
+    int whiteRightBelow = 0, whiteElsewhere = 0, greenLeftAbove = 0, greenElsewhere = 0;
+    for (int y = 0; y < img.h; ++y)
+        for (int x = 0; x < img.w; ++x) {
+            Vec3 c = img.at(x, y);
+            float py = float(img.h - 1 - y);
+            if (c.x > 200 && c.y > 200 && c.z > 200) ++((x >= ul.x - 1 && py <= ul.y + 1) ? whiteRightBelow : whiteElsewhere);
+            if (c.y > 200 && c.x < 60) ++((x <= lr.x + 1 && py >= lr.y - 1) ? greenLeftAbove : greenElsewhere);
+        }
+    EXPECT_GT(whiteRightBelow, 20);
+    EXPECT_EQ(whiteElsewhere, 0);
+    EXPECT_GT(greenLeftAbove, 20);
+    EXPECT_EQ(greenElsewhere, 0);
+}
+
+// The GUI pass: tint, lower depth on top, rotation about a pivot.
+TEST_F(RenderTest, GuiPassTintDepthAndRotation) {
+    load(camera("Cam", 1, "#000000", -1, 0));
+    h_->step();
+    auto white = e().resources().texture("2D/UI/white");
+    ASSERT_TRUE(white);
+    Gui& g = e().gui();
+    // A bar 100 x 10 across the centre, turned upright.
+    g.color = {1, 0, 0, 1};
+    g.matrix = GuiMatrix::rotationAbout(90, {80, 45});
+    g.drawTexture({30, 40, 100, 10}, white);
+    // Two overlapping squares in the top-left corner: depth 0 wins over depth 1.
+    g.matrix = {};
+    g.depth = 1;
+    g.color = {0, 1, 0, 1};
+    g.drawTexture({0, 0, 20, 20}, white);
+    g.depth = 0;
+    g.color = {0, 0, 1, 1};
+    g.drawTexture({10, 0, 20, 20}, white);
+    Image img = shot();
+    EXPECT_TRUE(near(img.at(80, 45 - 40), kRed));  // the bar now runs up and down
+    EXPECT_TRUE(near(img.at(80 + 40, 45), kBlack));
+    EXPECT_TRUE(near(img.at(5, 10), kGreen));
+    EXPECT_TRUE(near(img.at(15, 10), kBlue));   // overlap: lower depth on top
+    EXPECT_TRUE(near(img.at(25, 10), kBlue));
+}
+
+// Canvas buttons show their pressed sprite, or darken by the pressed tint.
+TEST_F(RenderTest, CanvasButtonPressedState) {
+    load(camera("Cam", 1, "#000000", -1, 0) + "," + R"(
+        {"name": "Canvas", "components": [{"type": "Canvas", "referenceResolution": [160, 90]}],
+         "children": [
+           {"name": "Swap", "components": [
+              {"type": "UIRect", "anchorMin": [0, 0], "anchorMax": [0.5, 1], "sizeDelta": [0, 0]},
+              {"type": "UIImage", "sprite": "2D/UI/white"},
+              {"type": "UIButton", "pressedSprite": "2D/UI/button_red"}]},
+           {"name": "Tint", "components": [
+              {"type": "UIRect", "anchorMin": [0.5, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
+              {"type": "UIImage", "sprite": "2D/UI/white"},
+              {"type": "UIButton", "pressedTint": [0.5, 0.5, 0.5, 1]}]}]})");
+    Image idle = shot();
+    EXPECT_TRUE(near(idle.at(40, 45), kWhite));
+    EXPECT_TRUE(near(idle.at(120, 45), kWhite));
+    e().find("Swap")->getComponent<UIButton>()->setPressed(true);
+    e().find("Tint")->getComponent<UIButton>()->setPressed(true);
+    Image pressed = shot();
+    Vec3 swapped = pressed.at(40, 45);  // the red pressed sprite
+    EXPECT_GT(swapped.x, 150);
+    EXPECT_LT(swapped.y, 120);
+    EXPECT_TRUE(near(pressed.at(120, 45), {128, 128, 128}));
+}
+
+// After a resize the screen-space passes and the HUD camera use the new size.
+TEST_F(RenderTest, ResizeMovesHudAndGui) {
+    load(R"({"name": "Hud", "components": [{"type": "Camera", "orthographic": true, "orthographicSize": 1,
+                                             "clearFlags": 1, "backgroundColor": "#000000"}]},
+            {"name": "Edge Sprite", "position": [1.5, 0, 2], "scale": [20, 20, 1],
+             "components": [{"type": "SpriteRenderer", "sprite": "2D/UI/white", "color": "#00ff00"}]},
+            {"name": "Corner", "position": [1, 1, 0],
+             "components": [{"type": "GUITexture", "texture": "2D/UI/white", "color": [0.5, 0, 0, 0.5],
+                             "pixelInset": [-10, -10, 10, 10]}]})");
+    Image wide = shot();
+    EXPECT_TRUE(near(wide.at(155, 4), kRed));
+    Vec3 s = e().find("Hud")->getComponent<Camera>()->worldToScreenPoint({1.5f, 0, 2});
+    EXPECT_TRUE(near(wide.atPointer(s.x, s.y), kGreen));
+
+    e().platform().setScreenSize(90, 90);  // square: x = 1.5 is off screen now
+    h_->step();
+    Image square = shot();
+    ASSERT_EQ(square.w, 90);
+    ASSERT_EQ(square.h, 90);
+    EXPECT_TRUE(near(square.at(85, 4), kRed));
+    int green = 0;
+    for (int y = 0; y < square.h; ++y)
+        for (int x = 0; x < square.w; ++x) green += near(square.at(x, y), kGreen, 40) ? 1 : 0;
+    EXPECT_EQ(green, 0);
+}
+
+// A mesh the game rebuilds is drawn as it is now; bad indices are dropped.
+TEST_F(RenderTest, RuntimeMeshFollowsItsVersion) {
+    load(camera("Cam", 1, "#000000", -1, 0) + R"(,
+        {"name": "Mark", "position": [0, 0, 5], "components": [
+            {"type": "MeshFilter"}, {"type": "MeshRenderer", "materials": [{"color": "#ff0000", "unlit": true}]}]})");
+    auto mesh = std::make_shared<Mesh>();
+    auto square = [&](float x0) {
+        mesh->vertices = {{x0, -0.5f, 0}, {x0, 0.5f, 0}, {x0 + 1, 0.5f, 0}, {x0 + 1, -0.5f, 0}};
+        mesh->triangles = {0, 1, 2, 0, 2, 3, 0, 2, 99};  // the last triangle points outside
+        mesh->markChanged();
+    };
+    square(-0.5f);
+    e().find("Mark")->getComponent<MeshFilter>()->mesh = mesh;
+    EXPECT_TRUE(near(shot().at(80, 45), kRed));
+    square(1.5f);
+    Image moved = shot();
+    EXPECT_TRUE(near(moved.at(80, 45), kBlack));
+    Vec3 s = e().find("Cam")->getComponent<Camera>()->worldToScreenPoint({2, 0, 5});
+    EXPECT_TRUE(near(moved.atPointer(s.x, s.y), kRed));
+}
+
+TEST_F(RenderTest, ScreenshotToAnUnwritablePathFails) {
+    load(camera("Cam", 1, "#000000", -1, 0));
+    EXPECT_FALSE(e().renderer()->screenshot(e(), "/nonexistent-dir/x/shot.png"));
+}
