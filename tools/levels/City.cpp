@@ -1,0 +1,391 @@
+// A city level: grid roads with intersections, blocks of buildings and
+// parks, the course with its obstacles and markers, six trucks at the start,
+// the follow cameras and the HUD.
+#include "City.h"
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+
+#include "Hud.h"
+#include "Pieces.h"
+#include "PhysicsJson.h"
+#include "Trucks.h"
+
+namespace lv {
+
+namespace {
+
+constexpr double kDeg = 180.0 / M_PI;
+constexpr int kHudLayer = 5;
+
+struct Seg {
+    P2 a, b;
+    P2 dir, right;
+    double length;
+    double yaw;
+};
+
+Seg segment(P2 a, P2 b) {
+    Seg s;
+    s.a = a;
+    s.b = b;
+    const double dx = b.x - a.x, dz = b.z - a.z;
+    s.length = std::hypot(dx, dz);
+    s.dir = {dx / s.length, dz / s.length};
+    s.right = {s.dir.z, -s.dir.x};
+    s.yaw = std::atan2(s.dir.x, s.dir.z) * kDeg;
+    return s;
+}
+
+P2 at(const Seg& s, double along, double lat) {
+    return {s.a.x + s.dir.x * along + s.right.x * lat, s.a.z + s.dir.z * along + s.right.z * lat};
+}
+
+struct Rng {
+    std::mt19937 g;
+    explicit Rng(unsigned seed) : g(seed) {}
+    double uni(double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(g); }
+    int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(g); }
+    bool chance(double p) { return uni(0, 1) < p; }
+};
+
+const char* kFacades[] = {"Textures/building_window_grid_sand", "Textures/building_window_grid_brick",
+                          "Textures/building_window_grid_slate", "Textures/building_window_grid_teal",
+                          "Textures/building_window_grid_cream", "Textures/building_window_grid"};
+
+J building(Rng& rng, const std::string& name, double cx, double cz, double w, double d, double storeys) {
+    const double h = storeys * 3.0;
+    J o = object(name, {cx, kKerbTop, cz});
+    J body = object("Walls", {0, h / 2, 0}, {}, {w, h, d});
+    Mat m = tex(kFacades[rng.pick(6)], std::max(1.0, std::round(w / 6)), std::max(1.0, storeys / 2));
+    addMesh(body, "Cube", m);
+    addComp(body, boxCollider());
+    addChild(o, body);
+    addChild(o, part("Roof", "Cube", {0, h + 0.2, 0}, {w + 0.4, 0.4, d + 0.4}, col("#4a4d52"), {}, false));
+    const int extras = rng.pick(3);
+    for (int i = 0; i < extras; ++i) {
+        const double bw = rng.uni(1.5, 3.5), bd = rng.uni(1.5, 3.5), bh = rng.uni(1.0, 2.2);
+        addChild(o, part("Roof Box", "Cube", {rng.uni(-w / 2 + bw, w / 2 - bw), h + 0.4 + bh / 2, rng.uni(-d / 2 + bd, d / 2 - bd)},
+                         {bw, bh, bd}, col(i % 2 ? "#8d9196" : "#b8bcc0"), {}, false));
+    }
+    // A shop front on the ground floor.
+    addChild(o, part("Awning", "Cube", {0, 3.0, 0}, {w + 0.8, 0.15, d + 0.8}, col(rng.chance(0.5) ? "#c0392b" : "#2e86ab"), {}, false));
+    return o;
+}
+
+// One block between four roads: sidewalk slab with kerbs, then buildings or a park.
+void block(J& objects, Rng& rng, int bi, double x0, double z0, double x1, double z1, bool park) {
+    const double cx = (x0 + x1) / 2, cz = (z0 + z1) / 2;
+    const double sx = x1 - x0, sz = z1 - z0;
+    J slab = object("Ground", {cx, kKerbTop / 2, cz}, {}, {sx, kKerbTop, sz});
+    addMesh(slab, "Cube", tex("Textures/sidewalk", sx / 4, sz / 4));
+    addComp(slab, boxCollider());
+    objects.push_back(slab);
+    J kerbs = object("Kerbs " + std::to_string(bi), {cx, 0, cz});
+    const Mat kerb = col("#f2c318");
+    addChild(kerbs, part("Kerb", "Cube", {0, kKerbTop / 2 + 0.005, sz / 2 - 0.15}, {sx, kKerbTop + 0.01, 0.3}, kerb, {}, false));
+    addChild(kerbs, part("Kerb", "Cube", {0, kKerbTop / 2 + 0.005, -sz / 2 + 0.15}, {sx, kKerbTop + 0.01, 0.3}, kerb, {}, false));
+    addChild(kerbs, part("Kerb", "Cube", {sx / 2 - 0.15, kKerbTop / 2 + 0.005, 0}, {0.3, kKerbTop + 0.01, sz}, kerb, {}, false));
+    addChild(kerbs, part("Kerb", "Cube", {-sx / 2 + 0.15, kKerbTop / 2 + 0.005, 0}, {0.3, kKerbTop + 0.01, sz}, kerb, {}, false));
+    objects.push_back(kerbs);
+
+    const double inset = 3.0;  // sidewalk width
+    const double hx = sx / 2 - inset, hz = sz / 2 - inset;
+    if (park) {
+        J grass = object("Park", {cx, kKerbTop + 0.01, cz}, {}, {2 * hx, 0.02, 2 * hz});
+        addMesh(grass, "Cube", tex("Textures/grass", hx / 5, hz / 5), false);
+        objects.push_back(grass);
+        const int trees = 6 + rng.pick(5);
+        for (int i = 0; i < trees; ++i) {
+            J t = instance("Level/Tree", "Tree", {cx + rng.uni(-hx + 3, hx - 3), kKerbTop, cz + rng.uni(-hz + 3, hz - 3)}, rng.uni(0, 360));
+            objects.push_back(t);
+        }
+        for (int i = 0; i < 2; ++i)
+            objects.push_back(instance("Level/Bench", "Bench", {cx + (i ? 4 : -4), kKerbTop, cz + hz - 1.5}, 180));
+        return;
+    }
+    // Buildings along the four sides of the block, a courtyard in the middle.
+    int n = 0;
+    auto put = [&](double bx, double bz, double w, double d) {
+        const double storeys = 2 + rng.pick(7);
+        objects.push_back(building(rng, "Building " + std::to_string(bi) + "." + std::to_string(n++), bx, bz, w, d, storeys));
+    };
+    const double depthN = rng.uni(11, 15), depthS = rng.uni(11, 15);
+    auto row = [&](double from, double to, bool alongX, double fixed, double depth) {
+        double p = from;
+        while (to - p > 6) {
+            double w = std::min(rng.uni(10, 17), to - p);
+            if (to - p - w < 8) w = to - p;
+            const double mid = p + w / 2;
+            if (alongX) put(mid, fixed, w - 0.6, depth);
+            else put(fixed, mid, depth, w - 0.6);
+            p += w;
+        }
+    };
+    row(cx - hx, cx + hx, true, cz + hz - depthN / 2, depthN);
+    row(cx - hx, cx + hx, true, cz - hz + depthS / 2, depthS);
+    const double depthE = rng.uni(11, 15), depthW = rng.uni(11, 15);
+    row(cz - hz + depthS, cz + hz - depthN, false, cx + hx - depthE / 2, depthE);
+    row(cz - hz + depthS, cz + hz - depthN, false, cx - hx + depthW / 2, depthW);
+}
+
+J road(const std::string& name, P2 c, double length, bool alongX, bool markings) {
+    J o = object(name, {c.x, kRoadTop / 2, c.z}, {0, alongX ? 90.0 : 0.0, 0}, {kRoadWidth, kRoadTop, length});
+    if (markings) addMesh(o, "Cube", tex("Textures/asphalt_road", 1, length / (2 * kRoadWidth)), false);
+    else addMesh(o, "Cube", col("#3b3f45"), false);
+    addComp(o, boxCollider());
+    return o;
+}
+
+struct Placed {
+    double along;
+    double lat;
+    double halfWidth;
+};
+
+}  // namespace
+
+std::vector<Course> courses() {
+    std::vector<Course> c(4);
+    // Free mode: a long loop through a larger city, obstacles close together.
+    c[0].level = 0;
+    c[0].points = {{0, 20}, {0, 256}, {256, 256}, {256, 0}, {128, 0}, {128, 108}};
+    c[0].seed = 100;
+    c[0].obstacleEvery = 55;
+    c[0].cubeSegment = 2;
+    c[1].level = 1;
+    c[1].points = {{0, 20}, {0, 192}, {128, 192}, {128, 236}};
+    c[1].seed = 101;
+    c[1].cubeSegment = 1;
+    c[2].level = 2;
+    c[2].points = {{0, 20}, {0, 128}, {-128, 128}, {-128, 256}, {0, 256}, {0, 300}};
+    c[2].seed = 102;
+    c[2].cubeSegment = 3;
+    c[3].level = 3;
+    c[3].points = {{0, 20}, {0, 192}, {192, 192}, {192, 64}, {320, 64}, {320, 300}};
+    c[3].seed = 103;
+    c[3].obstacleEvery = 62;
+    c[3].cubeSegment = 4;
+    return c;
+}
+
+J levelScene(const Course& c, DriveLine& line) {
+    Rng rng(c.seed);
+    J objects = J::array();
+
+    // ---- the look of the scene ----
+    {
+        J env = object("Environment");
+        addComp(env, J{{"type", "RenderSettings"},
+                       {"ambient", "#8a8378"},
+                       {"skyHorizon", "#aed6f5"},
+                       {"skyTop", "#3f7ad9"},
+                       {"fogColor", "#bcd7ee"},
+                       {"fogStart", 140},
+                       {"fogEnd", 420}});
+        objects.push_back(env);
+        J sun = object("Sun", {}, {52, -35, 0});
+        addComp(sun, J{{"type", "Light"}, {"color", "#fff3df"}, {"intensity", 1.1}});
+        objects.push_back(sun);
+    }
+
+    // ---- grid ----
+    double minx = 1e9, maxx = -1e9, minz = 1e9, maxz = -1e9;
+    for (auto& p : c.points) {
+        minx = std::min(minx, p.x); maxx = std::max(maxx, p.x);
+        minz = std::min(minz, p.z); maxz = std::max(maxz, p.z);
+    }
+    const int gx0 = (int)std::floor(minx / kPitch) - 1, gx1 = (int)std::ceil(maxx / kPitch) + 1;
+    const int gz0 = (int)std::floor(minz / kPitch) - 1, gz1 = (int)std::ceil(maxz / kPitch) + 1;
+    const double hw = kRoadWidth / 2;
+    const double X0 = gx0 * kPitch, X1 = gx1 * kPitch, Z0 = gz0 * kPitch, Z1 = gz1 * kPitch;
+
+    {
+        const double margin = 260;
+        const double sx = X1 - X0 + 2 * margin, sz = Z1 - Z0 + 2 * margin;
+        J ground = object("Ground", {(X0 + X1) / 2, -0.5, (Z0 + Z1) / 2}, {}, {sx, 1.0, sz});
+        addMesh(ground, "Cube", tex("Textures/grass", sx / 8, sz / 8), false);
+        addComp(ground, boxCollider());
+        objects.push_back(ground);
+    }
+
+    J roads = object("Roads");
+    for (int ix = gx0; ix <= gx1; ++ix)
+        for (int iz = gz0; iz <= gz1; ++iz) {
+            const double x = ix * kPitch, z = iz * kPitch;
+            addChild(roads, road("Road", {x, z}, kRoadWidth, false, false));
+            if (iz < gz1) addChild(roads, road("Road", {x, z + kPitch / 2}, kPitch - kRoadWidth, false, true));
+            if (ix < gx1) addChild(roads, road("Road", {x + kPitch / 2, z}, kPitch - kRoadWidth, true, true));
+        }
+    objects.push_back(roads);
+
+    // Blocks inside the grid; a ring of taller blocks closes the city off.
+    int bi = 0;
+    for (int ix = gx0; ix < gx1; ++ix)
+        for (int iz = gz0; iz < gz1; ++iz) {
+            const double x0 = ix * kPitch + hw, x1 = (ix + 1) * kPitch - hw;
+            const double z0 = iz * kPitch + hw, z1 = (iz + 1) * kPitch - hw;
+            block(objects, rng, bi++, x0, z0, x1, z1, rng.chance(0.2));
+        }
+    {
+        const double depth = 40;
+        struct Edge { double x0, z0, x1, z1; };
+        const Edge ring[4] = {{X0 - hw - depth, Z0 - hw - depth, X0 - hw, Z1 + hw + depth},
+                              {X1 + hw, Z0 - hw - depth, X1 + hw + depth, Z1 + hw + depth},
+                              {X0 - hw, Z0 - hw - depth, X1 + hw, Z0 - hw},
+                              {X0 - hw, Z1 + hw, X1 + hw, Z1 + hw + depth}};
+        for (const Edge& e : ring) block(objects, rng, bi++, e.x0, e.z0, e.x1, e.z1, false);
+    }
+
+    // ---- the course ----
+    std::vector<Seg> segs;
+    for (size_t i = 0; i + 1 < c.points.size(); ++i) segs.push_back(segment(c.points[i], c.points[i + 1]));
+    const Seg& first = segs.front();
+    const Seg& last = segs.back();
+
+    // Start area: painted box under the trucks, the start line just ahead.
+    const P2 start = at(first, 0, kLane);
+    objects.push_back(instance("Level/StartBox", "Start Box", {start.x, kRoadTop, start.z}, first.yaw));
+    {
+        const P2 sl = at(first, 8, 0);
+        objects.push_back(instance("Level/StartMarker", "Start Line", {sl.x, kRoadTop, sl.z}, first.yaw));
+    }
+    // Finish gate across the road at the last point.
+    {
+        const P2 f = at(last, last.length, 0);
+        objects.push_back(instance("Level/FinishGate", "Finish Gate", {f.x, kRoadTop, f.z}, last.yaw));
+        line.finish = at(last, last.length, kLane);
+    }
+
+    // Obstacles on the straights, alternating lanes; the driving line swerves
+    // around those in the right lane.
+    J course = object("Course");
+    const char* kinds[] = {"Level/Cone", "Level/Barrier", "Level/ConcreteBlock", "Level/Tyres"};
+    int kind = 0;
+    bool rightLane = true;
+    for (size_t si = 0; si < segs.size(); ++si) {
+        const Seg& s = segs[si];
+        std::vector<double> swerves;  // along-positions of right-lane obstacles
+        const double firstAt = si == 0 ? 45 : 32;
+        const double lastAt = s.length - 34;
+        for (double a = firstAt; a <= lastAt; a += c.obstacleEvery) {
+            const double lat = rightLane ? kLane : -kLane;
+            const std::string tplPath = kinds[kind % 4];
+            const std::string nm = kind % 4 == 0 ? "Cones" : kind % 4 == 1 ? "Barrier" : kind % 4 == 2 ? "Concrete Block" : "Tyre Stack";
+            if (kind % 4 == 0) {
+                for (int k = -1; k <= 1; ++k) {
+                    const P2 p = at(s, a + k * 1.2, lat + k * 1.1);
+                    addChild(course, instance(tplPath, "Cone", {p.x, kRoadTop, p.z}, s.yaw));
+                }
+            } else if (kind % 4 == 3) {
+                for (int k = -1; k <= 1; k += 2) {
+                    const P2 p = at(s, a, lat + k * 0.7);
+                    addChild(course, instance(tplPath, nm, {p.x, kRoadTop, p.z}, s.yaw));
+                }
+            } else {
+                const P2 p = at(s, a, lat);
+                addChild(course, instance(tplPath, nm, {p.x, kRoadTop, p.z}, s.yaw));
+            }
+            if (rightLane) swerves.push_back(a);
+            rightLane = !rightLane;
+            ++kind;
+        }
+        // The careful driver's lateral position along this straight.
+        auto lateral = [&](double a) {
+            double lat = kLane;
+            for (double o : swerves) {
+                const double before = o - 20, after = o + 9, ramp = 14;
+                double w = 0;
+                if (a >= before && a <= after) w = 1;
+                else if (a > before - ramp && a < before) w = (a - (before - ramp)) / ramp;
+                else if (a > after && a < after + ramp) w = 1 - (a - after) / ramp;
+                lat = std::min(lat, kLane - 2 * kLane * w);
+            }
+            return lat;
+        };
+        // Trash cans on the driving line, clear of the swerves.
+        for (double a = firstAt + c.obstacleEvery / 2; a <= lastAt; a += 2 * c.obstacleEvery) {
+            const double lat = lateral(a);
+            for (int k = -1; k <= 1; ++k) {
+                const P2 p = at(s, a + k * 0.9, lat + k * 0.8);
+                addChild(course, instance("Level/TrashCan", "Trash Can", {p.x, kRoadTop, p.z}, rng.uni(0, 360)));
+            }
+        }
+        // Respawn point after each corner, facing along the road.
+        {
+            const P2 p = at(s, si == 0 ? 14 : 10, kLane);
+            addChild(course, instance("Level/RespawnPoint", "ReSpawnPosition", {p.x, 1.3, p.z}, s.yaw));
+        }
+        if ((int)si == c.cubeSegment) {
+            const double a = std::min(s.length * 0.5, s.length - 20);
+            const P2 p = at(s, a, 0);
+            addChild(course, instance("Level/SlowMotion", "Cube", {p.x, 2.5, p.z}, s.yaw));
+        }
+        // Lamp posts along both kerbs.
+        for (double a = 10; a < s.length - 8; a += 32)
+            for (int side : {-1, 1}) {
+                const P2 p = at(s, a, side * (hw + 0.9));
+                addChild(course, instance("Level/LampPost", "Lamp Post", {p.x, kKerbTop, p.z}, s.yaw + (side > 0 ? 90 : -90)));
+            }
+        // The driving line: sampled along the straight.
+        const double from = si == 0 ? 0 : hw + 2, to = si + 1 == segs.size() ? s.length - 1.0 : s.length - hw - 2;
+        for (double a = from; a <= to; a += 3) line.points.push_back(at(s, a, lateral(a)));
+        if (si + 1 < segs.size()) line.corners.push_back(s.b);
+    }
+    objects.push_back(course);
+
+    // Parked cars on the side streets, away from the course.
+    for (int i = 0; i < 10; ++i) {
+        const int ix = gx0 + rng.pick(gx1 - gx0 + 1);
+        const int iz = gz0 + rng.pick(gz1 - gz0);
+        const double x = ix * kPitch + (hw - 1.2), z = iz * kPitch + kPitch / 2 + rng.uni(-15, 15);
+        bool onCourse = false;
+        for (const Seg& s : segs)
+            if (std::fabs(s.a.x - s.b.x) < 1 && std::fabs(s.a.x - ix * kPitch) < 1 &&
+                z > std::min(s.a.z, s.b.z) - 10 && z < std::max(s.a.z, s.b.z) + 10)
+                onCourse = true;
+        if (!onCourse) {
+            J car = instance("Level/ParkedCar", "Parked Car", {x, kRoadTop, z}, 0);
+            objects.push_back(car);
+        }
+    }
+
+    // ---- trucks, all at the start; the HUD wakes the chosen one ----
+    const auto defs = truckDefs();
+    for (const TruckDef& d : defs) {
+        J t;
+        t["template"] = "Trucks/Truck" + std::to_string(d.n);
+        t["id"] = "truck" + std::to_string(d.n);
+        t["name"] = "Truck" + std::to_string(d.n);
+        t["active"] = false;
+        t["position"] = arr({start.x, kRoadTop + truckRideHeight(d) + 0.03, start.z});
+        t["euler"] = arr({0, first.yaw, 0});
+        objects.push_back(t);
+    }
+
+    // ---- cameras ----
+    {
+        const P2 behind = at(first, -8, kLane);
+        J cam = object("OutSideCamera", {behind.x, 4, behind.z}, {12, first.yaw, 0});
+        cam["id"] = "outsideCamera";
+        addComp(cam, J{{"type", "Camera"}, {"isMain", true}, {"fieldOfView", 60}, {"nearClip", 0.3}, {"farClip", 600},
+                       {"cullingMask", ~(1 << kHudLayer)}, {"depth", 0}});
+        addComp(cam, J{{"type", "SmoothFollowCSharp"}});
+        addComp(cam, J{{"type", "cameraShake"}, {"shake_intensity", 0}, {"shake_decay", 0.002}});
+        objects.push_back(cam);
+        // The second outside view: the map from high above the truck.
+        J cam1 = object("OutSideCamera1", {start.x, 80, start.z}, {90, 0, 0});
+        cam1["id"] = "outsideCamera1";
+        cam1["active"] = false;
+        addComp(cam1, J{{"type", "Camera"}, {"fieldOfView", 50}, {"nearClip", 1}, {"farClip", 400},
+                        {"cullingMask", ~(1 << kHudLayer)}, {"depth", 0}});
+        addComp(cam1, J{{"type", "smoothfollowTr"}});
+        objects.push_back(cam1);
+    }
+
+    objects.push_back(hud(c.level));
+    return J{{"objects", objects}};
+}
+
+}  // namespace lv
