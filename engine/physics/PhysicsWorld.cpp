@@ -18,12 +18,6 @@ constexpr float kMinMass = 1e-4f;
 
 btTransform translation(Vec3 v) { return btTransform(btQuaternion::getIdentity(), toBt(v)); }
 
-bool layerIn(int mask, const GameObject* o) {
-    int layer = o ? o->layer : 0;
-    if (layer < 0 || layer > 31) layer = 0;
-    return (mask >> layer) & 1;
-}
-
 bool sameTransform(const btTransform& a, const btTransform& b) {
     return a.getOrigin() == b.getOrigin() && a.getRotation() == b.getRotation();
 }
@@ -771,95 +765,6 @@ void PhysicsImpl::interpolate() {
         Quat q = glm::slerp(b->prevRot, b->currRot, alpha);
         b->rb->transform()->setWorldPoseSilently(p, math::normalized(q));
     }
-}
-
-// ---------------------------------------------------------------------------
-// Ray casts.
-namespace {
-
-struct RayCallback final : btCollisionWorld::RayResultCallback {
-    const RayQuery& q;
-    Vec3 origin;
-    ColliderRec* best = nullptr;
-    btVector3 normal{0, 1, 0};
-
-    RayCallback(const RayQuery& query, Vec3 o) : q(query), origin(o) {}
-
-    bool accepts(const ColliderRec* c) const {
-        if (!c || !c->c) return false;
-        if (!layerIn(q.layerMask, c->c->gameObject())) return false;
-        if (!q.hitTriggers && c->builtTrigger) return false;
-        if (q.ignoreBody && c->body && c->body->rb == q.ignoreBody) return false;
-        return true;
-    }
-
-    bool needsCollision(btBroadphaseProxy* proxy) const override {
-        auto* obj = static_cast<btCollisionObject*>(proxy->m_clientObject);
-        auto* tag = obj ? static_cast<ObjTag*>(obj->getUserPointer()) : nullptr;
-        if (!tag) return false;
-        if (tag->collider) return accepts(tag->collider);
-        if (tag->body) return !(q.ignoreBody && tag->body->rb == q.ignoreBody) && !tag->body->solids.empty();
-        return false;
-    }
-
-    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
-        if (r.m_hitFraction >= m_closestHitFraction) return m_closestHitFraction;
-        auto* tag = static_cast<ObjTag*>(r.m_collisionObject->getUserPointer());
-        if (!tag) return m_closestHitFraction;
-        ColliderRec* c = tag->collider;
-        btTransform shapeT = r.m_collisionObject->getWorldTransform();
-        if (tag->body) {
-            int idx = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
-            BodyRec* b = tag->body;
-            if (idx < 0 || idx >= (int)b->solids.size() || !b->compound) return m_closestHitFraction;
-            c = b->solids[idx];
-            shapeT = shapeT * b->compound->getChildTransform(idx);
-        }
-        if (!accepts(c)) return m_closestHitFraction;
-        // A ray does not hit the collider it starts in.
-        if (shapeContains(c->built, shapeT, origin)) return m_closestHitFraction;
-        m_closestHitFraction = r.m_hitFraction;
-        m_collisionObject = r.m_collisionObject;
-        best = c;
-        normal = normalInWorldSpace ? r.m_hitNormalLocal
-                                    : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
-        return r.m_hitFraction;
-    }
-};
-
-}  // namespace
-
-bool PhysicsImpl::raycast(const Ray& ray, RaycastHit& hit, const RayQuery& q, ColliderRec** hitRec, bool sync) {
-    hit = RaycastHit{};
-    Vec3 dir = ray.direction;
-    float len = glm::length(dir);
-    if (!(len > 1e-12f) || !std::isfinite(len)) return false;
-    dir /= len;
-    if (!std::isfinite(ray.origin.x) || !std::isfinite(ray.origin.y) || !std::isfinite(ray.origin.z)) return false;
-    float maxD = q.maxDistance;
-    if (!(maxD > 0)) return false;
-    // "Unlimited" is far beyond any level.
-    maxD = std::min(maxD, 1e5f);
-    if (sync) syncAll(false);
-    if (aabbsStale) {
-        world->updateAabbs();
-        aabbsStale = false;
-    }
-    btVector3 from = toBt(ray.origin), to = toBt(ray.origin + dir * maxD);
-    RayCallback cb(q, ray.origin);
-    world->rayTest(from, to, cb);
-    if (!cb.best) return false;
-    float f = cb.m_closestHitFraction;
-    hit.collider = cb.best->c;
-    hit.gameObject = cb.best->c->gameObject();
-    hit.rigidbody = cb.best->body ? cb.best->body->rb : nullptr;
-    hit.distance = f * maxD;
-    hit.point = ray.origin + dir * hit.distance;
-    btVector3 n = cb.normal;
-    if (n.length2() > 0) n.normalize();
-    hit.normal = toGlm(n);
-    if (hitRec) *hitRec = cb.best;
-    return true;
 }
 
 bool PhysicsWorld::raycast(const Ray& ray, RaycastHit& hit, float maxDistance, int layerMask) {
