@@ -134,8 +134,8 @@ bool DesktopPlatform::open(const DesktopOptions& opt, std::string* error) {
     SDL_GL_MakeCurrent(window_, glContext_);
     if (opt.vsync && SDL_GL_SetSwapInterval(1) != 0) info("vsync unavailable, running unsynchronised");
     if (!opt.vsync) SDL_GL_SetSwapInterval(0);
-    touch_ = opt.touch;
-    if (touch_) setCode(PlatformCode::Phone);
+    touchRequested_ = opt.touch;
+    if (touchRequested_) setCode(PlatformCode::Phone);
     updateScreenSize();
     SDL_DisableScreenSaver();
     lastTime_ = clock_();
@@ -200,6 +200,8 @@ void DesktopPlatform::updateGamepadAxes(Engine& e) {
 
 void DesktopPlatform::handleEvent(Engine& e, const SDL_Event& ev) {
     Input& in = e.input();
+    // Phone mode is the input's: --touch turns it on, for the mouse too.
+    touch_ = in.touchMode();
     switch (ev.type) {
         case SDL_QUIT: closed_ = true; break;
         case SDL_WINDOWEVENT:
@@ -332,7 +334,7 @@ void DesktopPlatform::handleEvent(Engine& e, const SDL_Event& ev) {
 
 bool DesktopPlatform::pumpEvents(Engine& e) {
     if (!log_) log_ = &e.log();
-    if (touch_) e.input().setTouchMode(true);
+    if (touchRequested_) e.input().setTouchMode(true);
     reapChildren(false);
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) handleEvent(e, ev);

@@ -45,7 +45,7 @@ public:
     void swapBuffers();
     void toggleFullscreen();
 
-    bool touchMode() const { return touch_; }
+    bool touchMode() const { return touch_ || touchRequested_; }
     SDL_Window* window() const { return window_; }
 
     // Test seams: a fake clock, the program links are handed to, waiting for
@@ -78,6 +78,7 @@ private:
     void* glContext_ = nullptr;
     bool ownsSdl_ = false;
     bool touch_ = false;
+    bool touchRequested_ = false;
     bool closed_ = false;
     bool minimised_ = false;
     bool resumed_ = true;  // the first frame is nominal

@@ -24,7 +24,8 @@ void DemoGuiSpinner::onGUI() {
     g.color = tint;
     g.depth = depth;
     g.rotateAroundPivot(angle, c);
-    g.drawTexture({c.x - size.x / 2, c.y - size.y / 2, size.x, size.y}, texture);
+    const Vec2 sz = size * (float(Screen::height()) / 720.f);
+    g.drawTexture({c.x - sz.x / 2, c.y - sz.y / 2, sz.x, sz.y}, texture);
 }
 
 }  // namespace eng

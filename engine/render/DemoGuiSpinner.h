@@ -13,7 +13,7 @@ class DemoGuiSpinner final : public Behaviour {
 public:
     std::shared_ptr<Texture> texture;
     Vec2 anchor{0.5f, 0.5f};  // centre, fraction of the screen (GUI coordinates, y down)
-    Vec2 size{128, 128};      // pixels
+    Vec2 size{128, 128};      // pixels on a 720-pixel-high screen, scaled with it
     float degreesPerSecond = 45;
     float startAngle = 30;
     Color tint{1, 1, 1, 1};

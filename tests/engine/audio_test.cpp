@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "HeadlessFixture.h"
+#include "support/HeadlessFixture.h"
 #include "engine/audio/Audio.h"
 #include "engine/core/Components.h"
 

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "HeadlessFixture.h"
+#include "support/HeadlessFixture.h"
 #include "engine/platform/DesktopPlatform.h"
 
 using namespace eng;

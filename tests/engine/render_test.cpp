@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "HeadlessFixture.h"
+#include "support/HeadlessFixture.h"
 #include "engine/core/Components.h"
 #include "engine/platform/DesktopPlatform.h"
 #include "engine/render/Renderer.h"
