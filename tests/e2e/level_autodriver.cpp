@@ -126,10 +126,11 @@ DriveResult drive(const DriveOptions& o) {
                 keys.set("space", v > cruise + 2.5f);
             }
         }
+        Ref<GameObject> held(truck);  // the frame may replace the scene
         e.frame(h.dt());
         r.frames = f;
-        if (r.finishFrame < 0 && truck)
-            if (auto* rb = truck->getComponent<Rigidbody>(); rb && rb->isKinematic) r.finishFrame = f;
+        if (r.finishFrame < 0 && held)
+            if (auto* rb = held->getComponent<Rigidbody>(); rb && rb->isKinematic) r.finishFrame = f;
         if (r.firstHitFrame < 0 && e.prefs().getInt("shake") == 1) r.firstHitFrame = f;
         if (r.endFrame < 0 && !e.prefs().getString("GameOver").empty()) r.endFrame = f;
         if (r.endFrame >= 0 && f >= r.endFrame + o.stopAfterEnd) break;

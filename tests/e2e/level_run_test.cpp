@@ -101,7 +101,7 @@ TEST(LevelRun, DrivingTheCourseReachesTheFinish) {
     ASSERT_GT(r.finishFrame, 0);
     EXPECT_LT(r.firstHitFrame, 0) << "the driving line touched an obstacle";
 
-    json d = runLevel("drive", 1, 2, r.endFrame + 2, r.script);
+    json d = runLevel("drive", 1, 2, r.endFrame, r.script);
     EXPECT_EQ(prefString(d, "GameOver"), "LevelComplete");
     const int left = prefInt(d, "Time");
     EXPECT_GT(left, 150);
@@ -158,4 +158,19 @@ TEST(LevelRun, WaitingOutTheClockIsTimeUp) {
     EXPECT_EQ(prefInt(d, "Time"), 0);
     EXPECT_EQ(prefInt(d, "star"), 0);
     EXPECT_TRUE(askedForGameOver(d));
+}
+
+// Every course can be driven from the start to the finish well within its
+// clock by a careful driver on the right lane, without touching an obstacle.
+TEST(LevelCourses, EachIsDrivableWellWithinItsTime) {
+    for (int level : {0, 1, 2, 3}) {
+        DriveOptions o;
+        o.level = level;
+        o.truck = level == 3 ? 6 : 1 + level;
+        o.maxFrames = 60 * 200;
+        DriveResult r = drive(o);
+        EXPECT_EQ(r.outcome, "LevelComplete") << "Level" << level << " after " << r.frames << " frames";
+        EXPECT_LT(r.firstHitFrame, 0) << "Level" << level << " hit an obstacle at frame " << r.firstHitFrame;
+        std::printf("Level%d: finish after %.1f s of driving\n", level, (r.finishFrame - o.startFrame) / 60.0);
+    }
 }
