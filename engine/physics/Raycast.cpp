@@ -67,7 +67,7 @@ bool raySphere(const btVector3& p, const btVector3& d, const btVector3& c, float
 bool rayCapsule(const btVector3& p, const btVector3& d, int up, float half, float r, float maxT, float& t,
                 btVector3& n) {
     // Inside?
-    btVector3 q = p;
+    btVector3 q(0, 0, 0);
     q[up] = std::clamp(p[up], -half, half);
     if ((p - q).length2() <= r * r) return false;
     bool found = false;

@@ -177,7 +177,7 @@ bool shapeContains(const BuiltShape& s, const btTransform& shapeToWorld, Vec3 wo
         case CAPSULE_SHAPE_PROXYTYPE: {
             auto* c = static_cast<const btCapsuleShape*>(s.shape.get());
             int up = c->getUpAxis();
-            btVector3 q = p;
+            btVector3 q(0, 0, 0);
             q[up] = std::clamp(p[up], -c->getHalfHeight(), c->getHalfHeight());
             return (p - q).length() <= c->getRadius();
         }
