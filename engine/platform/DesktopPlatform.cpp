@@ -209,12 +209,10 @@ void DesktopPlatform::handleEvent(Engine& e, const SDL_Event& ev) {
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
                 case SDL_WINDOWEVENT_RESIZED: updateScreenSize(); break;
                 case SDL_WINDOWEVENT_MINIMIZED:
-                case SDL_WINDOWEVENT_HIDDEN:
                     minimised_ = true;
                     in.releaseAll();
                     break;
                 case SDL_WINDOWEVENT_RESTORED:
-                case SDL_WINDOWEVENT_SHOWN:
                 case SDL_WINDOWEVENT_MAXIMIZED:
                     if (minimised_) resumed_ = true;
                     minimised_ = false;

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "support/HeadlessFixture.h"
+#include "engine/core/Components.h"
 #include "engine/platform/DesktopPlatform.h"
 
 using namespace eng;
@@ -154,4 +155,22 @@ TEST(DesktopPlatform, LinksGoToTheOpenerAsOneArgument) {
     d.p->waitForChildren();
     EXPECT_EQ(testing_support::readText(out.string()), tricky + "|");
     EXPECT_FALSE(fs::exists(pwned));
+}
+
+// A resized window is the new screen: the platform's size follows it.
+TEST(DesktopPlatform, ResizedWindowIsTheNewScreenSize) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    Desk d;
+    DesktopOptions o;
+    o.hidden = true;
+    o.vsync = false;
+    std::string err;
+    ASSERT_TRUE(d.p->open(o, &err)) << err;
+    EXPECT_EQ(d.e->platform().screenWidth(), 1280);
+    EXPECT_EQ(d.e->platform().screenHeight(), 720);
+    SDL_SetWindowSize(d.p->window(), 800, 600);
+    EXPECT_TRUE(d.p->pumpEvents(*d.e));
+    EXPECT_EQ(d.e->platform().screenWidth(), 800);
+    EXPECT_EQ(d.e->platform().screenHeight(), 600);
+    EXPECT_EQ(Screen::width(), 800);
 }
