@@ -171,7 +171,9 @@ int roundToInt(float v) { return (int)std::nearbyint(v); }
 
 }  // namespace math
 
-std::string formatDouble(double v) {
+namespace {
+template <class T>
+std::string shortest(T v) {
     if (std::isnan(v)) return "NaN";
     if (std::isinf(v)) return v > 0 ? "Infinity" : "-Infinity";
     char buf[64];
@@ -179,14 +181,10 @@ std::string formatDouble(double v) {
     std::string s(buf, r.ptr);
     return s == "-0" ? "0" : s;
 }
-std::string formatFloat(float v) {
-    if (std::isnan(v)) return "NaN";
-    if (std::isinf(v)) return v > 0 ? "Infinity" : "-Infinity";
-    char buf[64];
-    auto r = std::to_chars(buf, buf + sizeof buf, v);
-    std::string s(buf, r.ptr);
-    return s == "-0" ? "0" : s;
-}
+}  // namespace
+
+std::string formatDouble(double v) { return shortest(v); }
+std::string formatFloat(float v) { return shortest(v); }
 
 std::string formatTimeSpan(long long ticks) {
     bool neg = ticks < 0;

@@ -432,6 +432,25 @@ private:
 
 json vec3(Vec3 v) { return json::array({WriteReflector::num(v.x), WriteReflector::num(v.y), WriteReflector::num(v.z)}); }
 
+// Builds one object tree at a pose, loads its fields and wakes it.
+GameObject* buildOne(Engine& e, BuildCtx& ctx, const json& doc, Transform* parent, const std::string& file, Vec3 pos,
+                     Quat rot, const std::string& rename = "") {
+    GameObject* root = nullptr;
+    try {
+        LoadGuard guard(&e);
+        root = build(ctx, doc, parent, "", file, "");
+        if (!rename.empty()) root->name = rename;
+        root->transform()->setPosition(pos);
+        root->transform()->setRotation(rot);
+        finish(ctx);
+    } catch (...) {
+        discard(e, ctx);
+        throw;
+    }
+    e.objectActivationChanged(root);
+    return root;
+}
+
 }  // namespace
 
 bool SceneLoader::loading(const Engine& e) { return g_loading.count(&e) != 0; }
@@ -471,19 +490,7 @@ GameObject* SceneLoader::instantiate(Engine& e, const Prefab& prefab, Vec3 pos, 
     if (!prefab.data || !prefab.data->contains("object"))
         throw DataError(prefab.file, "", "object", "a template holds {\"object\": {...}}");
     BuildCtx ctx{e, {}, {}, {}, {}};
-    GameObject* root = nullptr;
-    try {
-        LoadGuard guard(&e);
-        root = build(ctx, (*prefab.data)["object"], parent, "", prefab.file, "");
-        root->transform()->setPosition(pos);
-        root->transform()->setRotation(rot);
-        finish(ctx);
-    } catch (...) {
-        discard(e, ctx);
-        throw;
-    }
-    e.objectActivationChanged(root);
-    return root;
+    return buildOne(e, ctx, (*prefab.data)["object"], parent, prefab.file, pos, rot);
 }
 
 GameObject* SceneLoader::clone(Engine& e, GameObject* original, Vec3 pos, Quat rot, Transform* parent) {
@@ -536,20 +543,7 @@ GameObject* SceneLoader::clone(Engine& e, GameObject* original, Vec3 pos, Quat r
     json doc = write(original);
     BuildCtx ctx{e, {}, {}, {}, {}};
     for (auto& [k, v] : external) ctx.ids[k] = v;
-    GameObject* root = nullptr;
-    try {
-        LoadGuard guard(&e);
-        root = build(ctx, doc, parent, "", "(copy of " + original->name + ")", "");
-        root->name = original->name + "(Clone)";
-        root->transform()->setPosition(pos);
-        root->transform()->setRotation(rot);
-        finish(ctx);
-    } catch (...) {
-        discard(e, ctx);
-        throw;
-    }
-    e.objectActivationChanged(root);
-    return root;
+    return buildOne(e, ctx, doc, parent, "(copy of " + original->name + ")", pos, rot, original->name + "(Clone)");
 }
 
 json SceneLoader::dumpFields(Component* c) {
