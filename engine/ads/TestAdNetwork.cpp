@@ -384,7 +384,7 @@ void TestAdOverlay::onGUI() {
     const bool isRewarded = s.format == AdFormat::Rewarded;
     const float H = float(h), W = float(w);
     // Nearly opaque: the game behind stays faintly visible, as under a real ad's fade-in.
-    fill({0, 0, W, H}, {0.05f, 0.06f, 0.09f, 0.9f});
+    fill({0, 0, W, H}, {0.05f, 0.06f, 0.09f, 0.82f});
     Rect card{W * 0.18f, H * 0.2f, W * 0.64f, H * 0.6f};
     Color accent = isRewarded ? Color{0.95f, 0.66f, 0.12f, 1} : Color{0.2f, 0.5f, 0.92f, 1};
     fill(card, accent);

@@ -38,13 +38,13 @@ const char* kTapFreeCashThenClose = R"([
   {"frame": 121, "touch": 0, "phase": "ended", "pos": [1224, 665]}
 ])";
 
-struct Run {
+struct HaulerRun {
     int status = -1;
     std::string err;
     json dump;
 };
 
-Run hauler(const std::string& name, int frames, std::vector<std::string> extra = {}) {
+HaulerRun hauler(const std::string& name, int frames, std::vector<std::string> extra = {}) {
     std::string dir = tempDir("ads-" + name);
     std::ofstream(dir + "/input.json") << kTapFreeCashThenClose;
     std::vector<std::string> args = {"--headless", "--touch", "--assets", assetRoot(), "--data-dir", dir + "/data",
@@ -52,7 +52,7 @@ Run hauler(const std::string& name, int frames, std::vector<std::string> extra =
                                      "--input", dir + "/input.json", "--dump", dir + "/dump.json",
                                      "--set", "ads.test.rewardCountdown=1"};
     args.insert(args.end(), extra.begin(), extra.end());
-    Run r;
+    HaulerRun r;
     r.status = runHauler(args, &r.err);
     std::string text = readText(dir + "/dump.json");
     if (!text.empty()) r.dump = json::parse(text, nullptr, false);
@@ -81,7 +81,7 @@ const json* overlayFields(const json& dump) {
 
 TEST(AdsEndToEnd, FreeCashTurnsIntoARewardedTestAdWhoseClosePaysOut) {
     // Mid-ad: the overlay holds the rewarded ad, counting down.
-    Run mid = hauler("mid", 80, {"--screenshot", tempDir("ads-shot") + "/rewarded.png"});
+    HaulerRun mid = hauler("mid", 80, {"--screenshot", tempDir("ads-shot") + "/rewarded.png"});
     ASSERT_EQ(mid.status, 0) << mid.err;
     ASSERT_TRUE(mid.dump.is_object());
     const json* ov = overlayFields(mid.dump);
@@ -91,7 +91,7 @@ TEST(AdsEndToEnd, FreeCashTurnsIntoARewardedTestAdWhoseClosePaysOut) {
     EXPECT_GT((*ov)["secondsLeft"].get<double>(), 0);
     EXPECT_TRUE(has(gameLines(mid.dump), "HandleRewardedAdOpening event received"));
 
-    Run end = hauler("end", 130);
+    HaulerRun end = hauler("end", 130);
     ASSERT_EQ(end.status, 0) << end.err;
     auto lines = gameLines(end.dump);
     std::vector<std::string> expected = {
@@ -109,7 +109,7 @@ TEST(AdsEndToEnd, FreeCashTurnsIntoARewardedTestAdWhoseClosePaysOut) {
 }
 
 TEST(AdsEndToEnd, AConfiguredFailedFillLogsItsLine) {
-    Run r = hauler("fail", 60, {"--set", "ads.test.failMessage=No fill"});
+    HaulerRun r = hauler("fail", 60, {"--set", "ads.test.failMessage=No fill"});
     ASSERT_EQ(r.status, 0) << r.err;
     auto lines = gameLines(r.dump);
     EXPECT_TRUE(has(lines, "Interstitial HandleInterstitialFailedToLoad event received with message: No fill"));
@@ -119,7 +119,7 @@ TEST(AdsEndToEnd, AConfiguredFailedFillLogsItsLine) {
 }
 
 TEST(AdsEndToEnd, ABadAdvertisingSettingStopsWithItsName) {
-    Run r = hauler("bad", 5, {"--set", "ads.test.fillDelay=soon"});
+    HaulerRun r = hauler("bad", 5, {"--set", "ads.test.fillDelay=soon"});
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("ads.test.fillDelay"), std::string::npos) << r.err;
 }
