@@ -12,6 +12,11 @@
 namespace eng {
 
 // ---- reflection ----
+namespace {
+enum class Prop : uint8_t { None, Pos, Euler, Scale, Color, Active };
+Prop parseProperty(const std::string& p, int& comp);
+}  // namespace
+
 void Keyframe::reflect(Reflector& r) {
     r.field("time", time);
     r.field("value", value);
@@ -19,6 +24,11 @@ void Keyframe::reflect(Reflector& r) {
 void AnimationCurve::reflect(Reflector& r) {
     r.field("path", path);
     r.field("property", property);
+    if (r.loading()) {
+        int comp = 0;
+        if (parseProperty(property, comp) == Prop::None)
+            r.reject("property", "unknown property \"" + property + "\" (localPosition/localEuler/localScale .x/.y/.z, color.r/g/b/a, active)");
+    }
     r.field("keys", keys);
     r.field("step", step);
 }
@@ -30,7 +40,7 @@ void AnimationEvent::reflect(Reflector& r) {
 void AnimationClip::reflect(Reflector& r) {
     r.field("name", name);
     r.field("length", length);
-    r.field("wrap", wrap);
+    r.enumField("wrap", wrap, 4);
     r.field("curves", curves);
     r.field("events", events);
 }
@@ -81,8 +91,6 @@ float evaluateKeys(const std::vector<Keyframe>& keys, bool step, float t) {
 float AnimationCurve::evaluate(float t) const { return evaluateKeys(keys, step, t); }
 
 namespace {
-
-enum class Prop : uint8_t { None, Pos, Euler, Scale, Color, Active };
 
 // "localPosition.y" -> (Pos, 1). Unknown names key nothing.
 Prop parseProperty(const std::string& p, int& comp) {

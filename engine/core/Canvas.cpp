@@ -26,7 +26,7 @@ void UIText::reflect(Reflector& r) {
     r.field("text", text);
     r.field("fontSize", fontSize);
     r.field("color", color);
-    r.field("align", align);
+    r.enumField("align", align, 3);
     r.field("bold", bold);
 }
 void UIImage::reflect(Reflector& r) {

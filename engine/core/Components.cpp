@@ -16,7 +16,7 @@ void Camera::reflect(Reflector& r) {
     r.field("nearClip", nearClip);
     r.field("farClip", farClip);
     r.field("depth", depth);
-    r.field("clearFlags", clearFlags);
+    r.enumField("clearFlags", clearFlags, 4);
     r.field("backgroundColor", backgroundColor);
     r.field("cullingMask", cullingMask);
     r.field("viewport", viewport);
@@ -164,7 +164,7 @@ void TextMesh::reflect(Reflector& r) {
     r.field("fontSize", fontSize);
     r.field("characterSize", characterSize);
     r.field("color", color);
-    r.field("anchor", anchor);
+    r.enumField("anchor", anchor, 9);
     r.field("bold", bold);
 }
 

@@ -75,6 +75,17 @@ public:
     virtual void structure(const char* name, StructAccess& s) = 0;
     // Enums travel as their integer value.
     virtual void enumeration(const char* name, int& v) { value(name, v); }
+    // A reflect function refuses a value it read (loaders stop with the
+    // file, object and field; other reflectors ignore it).
+    virtual void reject(const char* name, const std::string& problem) { (void)name; (void)problem; }
+    // Reads an enum and refuses values outside [0, count).
+    template <class E> void enumField(const char* name, E& v, int count) {
+        field(name, v);
+        if (loading() && (static_cast<int>(v) < 0 || static_cast<int>(v) >= count)) {
+            v = static_cast<E>(0);
+            reject(name, "expected a value from 0 to " + std::to_string(count - 1));
+        }
+    }
 
     template <class T> void field(const char* name, T& v);
 };

@@ -164,6 +164,10 @@ public:
         stack_.pop_back();
     }
 
+    void reject(const char* n, const std::string& problem) override {
+        if (!refs_) fail(n, problem);
+    }
+
     [[noreturn]] void fail(const std::string& name, const std::string& problem) {
         std::string f = pc_.comp->typeName();
         for (auto& p : path_) f += (p.empty() || p[0] == '[' ? "" : ".") + p;

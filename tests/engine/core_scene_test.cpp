@@ -125,6 +125,9 @@ TEST_F(SceneFixture, EveryKindOfBadDataNamesFileObjectAndField) {
         {R"({"objects": [{"name": "P", "children": [{"name": "C", "active": 1}]}]})", "P/C", "active", "expected true or false"},
         {R"({"objects": [{"template": "T/Missing", "name": "I"}]})", "I", "template", "missing template \"T/Missing\""},
         {R"({"objects": [{"name": "A", "id": "x"}, {"name": "B", "id": "x"}]})", "B", "id", "duplicate id \"x\""},
+        {R"({"objects": [{"name": "C", "components": [{"type": "Camera", "clearFlags": 7}]}]})", "C", "Camera.clearFlags", "expected a value from 0 to 3"},
+        {R"({"objects": [{"name": "A", "components": [{"type": "Animation", "clips": [{"name": "x", "curves": [{"property": "localPos.x"}]}]}]}]})",
+         "A", "Animation.clips[0].curves[0].property", "unknown property"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.json);
