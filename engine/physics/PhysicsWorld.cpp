@@ -187,6 +187,7 @@ void PhysicsWorld::addCollider(PhysicsCollider* c) {
     rec->needsResolve = true;
     c->world_ = this;
     c->rec_ = rec.get();
+    I.fresh.push_back(rec.get());
     I.colliders.push_back(std::move(rec));
 }
 
@@ -195,10 +196,15 @@ void PhysicsWorld::removeCollider(PhysicsCollider* c) {
     if (!c || c->world_ != this || !c->rec_) return;
     ColliderRec* r = c->rec_;
     I.dropPairsOf(r);
+    I.fresh.erase(std::remove(I.fresh.begin(), I.fresh.end(), r), I.fresh.end());
     if (r->body) {
         // Its compound points at the shape about to go.
         I.removeBodyFromWorld(*r->body);
         r->body->dirty = true;
+        auto& s = r->body->solids;
+        s.erase(std::remove(s.begin(), s.end(), r), s.end());
+        auto& t = r->body->triggers;
+        t.erase(std::remove(t.begin(), t.end(), r), t.end());
     }
     I.removeObject(*r);
     c->world_ = nullptr;
@@ -333,17 +339,26 @@ void PhysicsImpl::syncAll(bool full) {
         pollBody(*b);
         ++i;
     }
-    bool resolveAll = membershipDirty;
-    for (size_t i = 0; i < colliders.size();) {
-        ColliderRec& c = *colliders[i];
-        if (!full && !resolveAll && !c.body && !c.needsResolve) {
-            ++i;
-            continue;
+    if (full || membershipDirty) {
+        for (size_t i = 0; i < colliders.size();) {
+            bool removed = false;
+            pollCollider(*colliders[i], removed);
+            if (!removed) ++i;
         }
-        bool removed = false;
-        pollCollider(c, removed);
-        if (!removed) ++i;
+    } else {
+        // Between full syncs only bodies move and change: their colliders
+        // and the new ones.
+        scratch.assign(fresh.begin(), fresh.end());
+        for (auto& b : bodies) {
+            scratch.insert(scratch.end(), b->solids.begin(), b->solids.end());
+            scratch.insert(scratch.end(), b->triggers.begin(), b->triggers.end());
+        }
+        for (ColliderRec* c : scratch) {
+            bool removed = false;
+            pollCollider(*c, removed);
+        }
     }
+    fresh.clear();
     membershipDirty = false;
     for (auto& w : wheels) syncWheel(*w);
     for (auto& b : bodies)

@@ -46,12 +46,28 @@ float solveTyreForce(float s0, float D, const WheelFrictionCurve& curve, float l
     // The force is implicit in the slip it leaves: F = load·µ(|s0| − F·D).
     // h(F) = F − load·µ(|s0| − F·D) is ≤ 0 at 0 and > 0 where the slip is
     // used up, so bisection finds a root; stable however stiff the tyre.
+    // Regula falsi (Illinois) keeps the bracket and converges in a few steps.
     float a = std::fabs(s0);
     float lo = 0, hi = a / D;
-    for (int i = 0; i < 32; ++i) {
-        float mid = 0.5f * (lo + hi);
-        if (mid - load * curve.evaluate(a - mid * D) > 0) hi = mid;
-        else lo = mid;
+    float hLo = -load * curve.evaluate(a), hHi = hi;
+    if (hLo >= 0) return 0;
+    int side = 0;
+    for (int i = 0; i < 40; ++i) {
+        float x = (lo * hHi - hi * hLo) / (hHi - hLo);
+        if (!(x > lo && x < hi)) x = 0.5f * (lo + hi);
+        float hx = x - load * curve.evaluate(a - x * D);
+        if (hx > 0) {
+            hi = x;
+            hHi = hx;
+            if (side == 1) hLo *= 0.5f;
+            side = 1;
+        } else {
+            lo = x;
+            hLo = hx;
+            if (side == -1) hHi *= 0.5f;
+            side = -1;
+        }
+        if (hi - lo <= 1e-5f * hi + 1e-4f) break;
     }
     return std::copysign(0.5f * (lo + hi), s0);
 }

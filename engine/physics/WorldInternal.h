@@ -195,6 +195,8 @@ struct PhysicsImpl {
     std::vector<std::unique_ptr<JointRec>> joints;
     std::unordered_map<const GameObject*, BodyRec*> bodyByObject;  // lookups only, never walked
     bool membershipDirty = false;
+    std::vector<ColliderRec*> fresh;    // added since the last sync
+    std::vector<ColliderRec*> scratch;  // colliders polled by a light sync
     unsigned long long lastFullSyncFrame = ~0ull;
 
     double accumulator = 0;
