@@ -38,6 +38,13 @@ const json* object(const json& dump, const std::string& path) {
     return nullptr;
 }
 
+// A field of an object; null (and a failure) when there is no such object.
+json objectField(const json& dump, const std::string& path, const char* field) {
+    const json* o = object(dump, path);
+    EXPECT_TRUE(o) << "no object " << path;
+    return o ? (*o)[field] : json();
+}
+
 const json* component(const json& dump, const std::string& path, const std::string& type) {
     if (const json* o = object(dump, path))
         for (auto& c : (*o)["components"])
@@ -79,7 +86,7 @@ TEST(LevelRun, IntroCirclesTheTruckInSlowMotionThenDrivingBegins) {
     ASSERT_TRUE(hud);
     EXPECT_EQ((*hud)["mytime"], 300);  // the clock holds during the flight
     EXPECT_EQ((*hud)["lifes"], 1);
-    for (int i = 1; i <= 6; ++i) EXPECT_EQ((*object(during, "Truck" + std::to_string(i)))["active"], i == 2) << i;
+    for (int i = 1; i <= 6; ++i) EXPECT_EQ(objectField(during, "Truck" + std::to_string(i), "active"), i == 2) << i;
     EXPECT_NEAR(during["time"].get<double>() - 1000.0 / 60 * 0.3, 0, 0.05);
 
     json after = runLevel("intro-b", 1, 2, 1060);
@@ -87,9 +94,11 @@ TEST(LevelRun, IntroCirclesTheTruckInSlowMotionThenDrivingBegins) {
     EXPECT_EQ(prefInt(after, "selection"), 1);
     EXPECT_EQ(prefInt(after, "selectionOn"), 0);
     EXPECT_EQ(prefInt(after, "cam"), 0);
-    EXPECT_LT((*component(after, "Hud Camera", "HudCameraScript"))["mytime"].get<float>(), 300);
-    EXPECT_EQ((*object(after, "Hud Camera/HUD/Skip Button"))["active"], false);
-    EXPECT_EQ((*object(after, "Truck2/Parasuit"))["active"], false);
+    const json* hudAfter = component(after, "Hud Camera", "HudCameraScript");
+    ASSERT_TRUE(hudAfter);
+    EXPECT_LT((*hudAfter)["mytime"].get<float>(), 300);
+    EXPECT_EQ(objectField(after, "Hud Camera/HUD/Skip Button", "active"), false);
+    EXPECT_EQ(objectField(after, "Truck2/Rig/Parasuit", "active"), false);
 }
 
 TEST(LevelRun, DrivingTheCourseReachesTheFinish) {
@@ -147,7 +156,9 @@ TEST(LevelRun, AnObstacleCostsOneOfTenLivesInFreeMode) {
     ASSERT_TRUE(hud);
     EXPECT_EQ((*hud)["lifes"], 9);
     EXPECT_EQ(prefString(d, "GameOver"), "");
-    EXPECT_EQ((*component(d, "Hud Camera/HUD/Lives", "TextMesh"))["text"], " x 9");
+    const json* lives = component(d, "Hud Camera/HUD/Lives", "TextMesh");
+    ASSERT_TRUE(lives);
+    EXPECT_EQ((*lives)["text"], " x 9");
 }
 
 TEST(LevelRun, WaitingOutTheClockIsTimeUp) {

@@ -26,7 +26,7 @@ std::string truckScene(int n, const std::string& extra = "") {
       {"name": "Road", "position": [0, -0.5, 400], "scale": [60, 1, 1200], "components": [{"type": "BoxCollider"}]},
       {"name": "Hud Camera", "tag": "Hud Camera", "components": [{"type": "HudCameraScript", "Mirror": "mirror"}],
        "children": [{"name": "Mirror", "id": "mirror", "active": false}]},
-      {"template": "Trucks/Truck)" + std::to_string(n) + R"(", "name": "Truck", "position": [0, 1.2, 0]})" + extra + R"(
+      {"template": "Trucks/Truck)" + std::to_string(n) + R"(", "name": "Truck", "position": [0, 3.3, 0]})" + extra + R"(
     ]})";
 }
 
@@ -59,6 +59,12 @@ struct Truck {
         return n;
     }
     GameObject* obj(const std::string& name) { return h->find(name); }
+    // A part of the truck, active or not.
+    bool partActive(const std::string& name) {
+        Transform* t = h->find("Truck")->transform()->find("Rig/" + name);
+        EXPECT_TRUE(t) << name;
+        return t && t->gameObject()->activeSelf();
+    }
     // Contacts and triggers as the physics reports them.
     void hit(const std::string& tag) {
         GameObject* o = h->createObject("Contact");
@@ -97,13 +103,13 @@ TEST(DriveScript, ControlsBecomeTorqueLightsAndBrakes) {
 
     t.ds->accelerator = -1;
     t.h.step();
-    EXPECT_TRUE(t.obj("Truck")->transform()->find("ReverseLights")->gameObject()->activeSelf());
-    EXPECT_TRUE(t.obj("Truck")->transform()->find("RevSound")->gameObject()->activeSelf());
+    EXPECT_TRUE(t.partActive("ReverseLights"));
+    EXPECT_TRUE(t.partActive("RevSound"));
     for (float a : {0.f, 1.f}) {
         t.ds->accelerator = a;
         t.h.step();
-        EXPECT_FALSE(t.obj("Truck")->transform()->find("ReverseLights")->gameObject()->activeSelf()) << a;
-        EXPECT_FALSE(t.obj("Truck")->transform()->find("RevSound")->gameObject()->activeSelf()) << a;
+        EXPECT_FALSE(t.partActive("ReverseLights")) << a;
+        EXPECT_FALSE(t.partActive("RevSound")) << a;
     }
 
     // Braking wins over the accelerator.
@@ -112,11 +118,11 @@ TEST(DriveScript, ControlsBecomeTorqueLightsAndBrakes) {
     EXPECT_FLOAT_EQ(t.ds->brake, 0.1f * t.rb->mass);
     for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(t.wheel(i)->brakeTorque, t.ds->brake) << i;
     EXPECT_EQ(t.ds->GetMotorTorque(), 0);
-    EXPECT_TRUE(t.obj("Truck")->transform()->find("TailLights")->gameObject()->activeSelf());
+    EXPECT_TRUE(t.partActive("TailLights"));
     t.ds->releaseBreak();
     t.h.step();
     EXPECT_EQ(t.wheel(0)->brakeTorque, 0);
-    EXPECT_FALSE(t.obj("Truck")->transform()->find("TailLights")->gameObject()->activeSelf());
+    EXPECT_FALSE(t.partActive("TailLights"));
 
     // Steering turns the front colliders and the visible pivots.
     t.ds->steer = 12;
@@ -156,7 +162,7 @@ TEST(DriveScript, GroundRayStartsTheRunAndClearsMarkersAndTrashCans) {
     EXPECT_TRUE(t.hud->statposition);
     EXPECT_FALSE(t.obj("Start"));  // found only while active
     EXPECT_TRUE(t.obj("Can"));
-    t.obj("Truck")->transform()->setPosition({0, 1.2, 12});
+    t.obj("Truck")->transform()->setPosition({0, 3.3, 12});
     t.h.step();
     EXPECT_FALSE(t.obj("Can"));  // the whole can, not only its collider
 }
@@ -202,7 +208,7 @@ TEST(DriveScript, TheFinishFreezesTheTruckAndCompletesASecondLater) {
     // The continue dialog puts it back where it last respawned.
     t.ds->carRePosition();
     EXPECT_FALSE(t.rb->isKinematic);
-    EXPECT_NEAR(glm::length(t.obj("Truck")->transform()->position() - Vec3(0, 1.2f, 0)), 0, 1e-3);
+    EXPECT_NEAR(glm::length(t.obj("Truck")->transform()->position() - Vec3(0, 3.3f, 0)), 0, 1e-3);
 }
 
 TEST(DriveScript, RespawnPointsAreTakenOnce) {

@@ -261,6 +261,9 @@ J levelScene(const Course& c, DriveLine& line) {
     // Obstacles on the straights, alternating lanes; the driving line swerves
     // around those in the right lane.
     J course = object("Course");
+    // A truck put back at a respawn point drops the last few centimetres onto its wheels.
+    double respawnY = 0;
+    for (const TruckDef& d : truckDefs()) respawnY = std::max(respawnY, kRoadTop + truckRideHeight(d) + 0.1);
     const char* kinds[] = {"Level/Cone", "Level/Barrier", "Level/ConcreteBlock", "Level/Tyres"};
     int kind = 0;
     bool rightLane = true;
@@ -315,7 +318,7 @@ J levelScene(const Course& c, DriveLine& line) {
         // Respawn point after each corner, facing along the road.
         {
             const P2 p = at(s, si == 0 ? 14 : 10, kLane);
-            addChild(course, instance("Level/RespawnPoint", "ReSpawnPosition", {p.x, 1.3, p.z}, s.yaw));
+            addChild(course, instance("Level/RespawnPoint", "ReSpawnPosition", {p.x, respawnY, p.z}, s.yaw));
         }
         if ((int)si == c.cubeSegment) {
             const double a = std::min(s.length * 0.5, s.length - 20);

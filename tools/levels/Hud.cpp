@@ -1,5 +1,6 @@
 // The level HUD: an orthographic camera of its own that sees only the HUD
 // layer, 100 sprite pixels to a world unit, laid out for 1280 x 720.
+// Sprites sort below zero so that texts (order 0) always draw over them.
 #include "Hud.h"
 
 #include "PhysicsJson.h"
@@ -30,7 +31,7 @@ J sprite(const std::string& name, const std::string& path, V3 pos, double scale 
 // A sprite button: a trigger box the size of the sprite for the HUD's rays.
 J button(const std::string& name, const std::string& id, const std::string& path, V3 pos, double w, double h,
          double scale = 1) {
-    J o = sprite(name, path, pos, scale, 2);
+    J o = sprite(name, path, pos, scale, -2);
     o["id"] = id;
     J box{{"type", "BoxCollider"}, {"isTrigger", true}, {"size", J::array({w, h, 0.2})}};
     addComp(o, box);
@@ -59,22 +60,31 @@ J hud(int level) {
     J root = object("HUD", {0, 0, kDepth});
     root["id"] = "hudObj";
 
+    // Dark panels under the texts keep them readable over a bright city.
+    auto panel = [&](const std::string& name, V3 c, double w, double h) {
+        J p = sprite(name, "2D/UI/white", c, 1, -4, "#1d2430b0");
+        p["scale"] = arr({w / 0.04, h / 0.04, 1});
+        addChild(root, p);
+    };
+    panel("Top Panel", {0.65, 2.9, 0.05}, 8.0, 1.3);
+    panel("Lives Panel", {-5.55, 3.1, 0.05}, 1.75, 0.8);
+
     // Top centre: time bar and clock, the objective under it.
-    addChild(root, sprite("Time Bar Back", "2D/UI/timebar_bg", {0, 3.15, 0.02}, 1, 0));
+    addChild(root, sprite("Time Bar Back", "2D/UI/timebar_bg", {0, 3.15, 0.02}, 1, -3));
     J bar = object("Time Bar", {-2.5, 3.15, 0});
     bar["id"] = "timeBar";
-    addChild(bar, sprite("Fill", "2D/UI/timebar_fill", {2.5, 0, 0}, 1, 1));
+    addChild(bar, sprite("Fill", "2D/UI/timebar_fill", {2.5, 0, 0}, 1, -2));
     addChild(root, bar);
-    addChild(root, sprite("Clock Icon", "2D/UI/clock", {2.95, 3.15, 0}, 0.45, 1));
+    addChild(root, sprite("Clock Icon", "2D/UI/clock", {2.95, 3.15, 0}, 0.45, -2));
     addChild(root, text("Time", "timeText", " 300", {3.25, 3.13, 0}, 40, 3));
     addChild(root, text("Objective Label", "", "REACH THE FINISH IN", {-0.15, 2.62, 0}, 24, 5, "#f2b233"));
     addChild(root, text("Objective", "objectiveText", " 300 s", {-0.05, 2.62, 0}, 24, 3));
 
     // Top left: lives. The counter pulses from its resting scale of 0.1.
-    addChild(root, sprite("Life Icon", "2D/UI/life", {-5.95, 3.1, 0}, 0.55, 1));
+    addChild(root, sprite("Life Icon", "2D/UI/life", {-6.0, 3.1, 0}, 0.55, -2));
     addChild(root, text("Lives", "lifesNumber", " x 1", {-5.6, 3.08, 0}, 40, 3, "#ffffff", 0.1));
     {
-        J mirror = sprite("Mirror", "2D/UI/white", {-5.3, 2.45, 0}, 1, 1, "#e04848e0");
+        J mirror = sprite("Mirror", "2D/UI/white", {-5.55, 2.45, 0}, 1, -2, "#e04848e0");
         mirror["id"] = "mirror";
         mirror["active"] = false;
         mirror["scale"] = arr({32, 12, 1});
@@ -87,7 +97,7 @@ J hud(int level) {
 
     // The level banner slides in from the left, then goes away.
     {
-        J strip = sprite("Level Strip", "2D/LevelSelection/Levels Text/l" + std::to_string(level), {-12, 1.9, 0}, 1, 5);
+        J strip = sprite("Level Strip", "2D/LevelSelection/Levels Text/l" + std::to_string(level), {-12, 1.75, 0}, 1, -1);
         strip["id"] = "levelStrip";
         addChild(root, strip);
     }
@@ -123,7 +133,7 @@ J hud(int level) {
 
     // Help view of level 1, shown once when driving begins.
     {
-        J help = sprite("Help View", "2D/UI/dialog_panel", {0, 0, -0.1}, 1, 10);
+        J help = sprite("Help View", "2D/UI/dialog_panel", {0, 0, -0.1}, 1, -1);
         help["id"] = "helpView";
         help["active"] = false;
         addComp(help, J{{"type", "BoxCollider"}, {"isTrigger", true}, {"size", J::array({7.2, 4.4, 0.2})}});

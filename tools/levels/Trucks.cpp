@@ -1,6 +1,8 @@
-// The six player trucks, built from primitives. The root sits at the middle
-// of the chassis; the body collider wraps the whole truck and contains the
-// root, so the truck's own downward ray starts inside it and never sees it.
+// The six player trucks, built from primitives. The root sits just under the
+// cab roof, so the follow cameras (which aim at the root) look over the truck
+// at the road ahead. The body collider wraps the whole truck and contains
+// the root, so the truck's own downward ray starts inside it and never sees it.
+// The parts are laid out around the chassis centre inside a child "Rig".
 #include "Trucks.h"
 
 #include "PhysicsJson.h"
@@ -35,16 +37,17 @@ J wheelVisual(const std::string& suffix, double r, double width, bool left) {
 std::vector<TruckDef> truckDefs() {
     std::vector<TruckDef> t(6);
     // name, paint, kind, length, width, cab length, cab height, wheel radius, wheelbase, mass, top speed
-    t[0] = {1, "#d8262c", TruckKind::Van, 5.2, 2.0, 5.2, 2.1, 0.36, 3.3, 2000, 58, 0};
-    t[1] = {2, "#1f5fbf", TruckKind::Box, 6.8, 2.3, 2.1, 2.3, 0.45, 4.0, 4200, 62, 0};
-    t[2] = {3, "#f2c318", TruckKind::Dump, 7.0, 2.4, 2.2, 2.4, 0.5, 4.2, 5600, 66, 0};
-    t[3] = {4, "#f4f4f2", TruckKind::Tanker, 8.0, 2.4, 2.2, 2.5, 0.5, 5.0, 6400, 70, 0};
-    t[4] = {5, "#2f9e44", TruckKind::Flatbed, 8.4, 2.45, 2.3, 2.5, 0.52, 5.4, 7000, 72, 104};
-    t[5] = {6, "#ef7d1a", TruckKind::Tractor, 6.6, 2.5, 3.0, 3.0, 0.55, 4.2, 7600, 78, 124};
+    t[0] = {1, "#d8262c", TruckKind::Van, 4.6, 1.95, 4.6, 2.0, 0.36, 2.9, 2000, 58, 0};
+    t[1] = {2, "#1f5fbf", TruckKind::Box, 5.6, 2.15, 1.9, 2.1, 0.42, 3.4, 4200, 62, 0};
+    t[2] = {3, "#f2c318", TruckKind::Dump, 5.8, 2.2, 2.0, 2.2, 0.46, 3.6, 5600, 66, 0};
+    t[3] = {4, "#f4f4f2", TruckKind::Tanker, 6.2, 2.2, 2.0, 2.25, 0.46, 3.9, 6400, 70, 0};
+    t[4] = {5, "#2f9e44", TruckKind::Flatbed, 6.4, 2.25, 2.1, 2.3, 0.48, 4.1, 7000, 72, 104};
+    t[5] = {6, "#ef7d1a", TruckKind::Tractor, 5.6, 2.3, 2.6, 2.6, 0.5, 3.6, 7600, 78, 124};
     return t;
 }
 
-double truckRideHeight(const TruckDef& d) { return d.radius + kWheelDrop; }
+double truckLift(const TruckDef& d) { return -0.25 + d.cabHeight - 0.1; }
+double truckRideHeight(const TruckDef& d) { return d.radius + kWheelDrop + truckLift(d); }
 
 J truckTemplate(const TruckDef& d) {
     const double L = d.length, W = d.width, r = d.radius;
@@ -60,6 +63,8 @@ J truckTemplate(const TruckDef& d) {
 
     // ---- physics ----
     addComp(root, rigidbody(d.mass, 0.05, 0.8, true));
+    const double lift = truckLift(d);
+    J rig = object("Rig", {0, -lift, 0});
 
     // ---- visuals ----
     J body = object("Bodywork");
@@ -101,7 +106,7 @@ J truckTemplate(const TruckDef& d) {
                                 col("#b51f24"), {}, false));
             break;
         case TruckKind::Box: {
-            const double h = 2.7, len = cabBack - rear - 0.2;
+            const double h = 2.4, len = cabBack - rear - 0.2;
             addChild(body, part("Cargo Box", "Cube", {0, floorY + h / 2 + 0.05, rear + len / 2}, {W + 0.05, h, len},
                                 col("#eef0f2")));
             addChild(body, part("Cargo Stripe L", "Cube", {-W / 2 - 0.03, floorY + 0.6, rear + len / 2}, {0.02, 0.3, len},
@@ -125,7 +130,7 @@ J truckTemplate(const TruckDef& d) {
             break;
         }
         case TruckKind::Tanker: {
-            const double len = cabBack - rear - 0.3, dia = 1.9;
+            const double len = cabBack - rear - 0.3, dia = 1.75;
             const double cz = rear + len / 2 + 0.1;
             addChild(body, part("Tank", "Cylinder", {0, floorY + dia / 2 + 0.1, cz}, {dia, len, dia}, col("#c8ccd0"), {90, 0, 0}));
             addChild(body, part("Tank Band Front", "Cylinder", {0, floorY + dia / 2 + 0.1, cz + len / 3}, {dia + 0.04, 0.15, dia + 0.04},
@@ -171,7 +176,7 @@ J truckTemplate(const TruckDef& d) {
         addChild(body, part(s < 0 ? "Tail Housing L" : "Tail Housing R", "Cube", {s * (W / 2 - 0.22), floorY + 0.35, rear - 0.02},
                             {0.36, 0.22, 0.05}, col("#5a1010"), {}, false));
     addChild(body, part("Rear Bumper", "Cube", {0, floorY + 0.02, rear - 0.05}, {W, 0.18, 0.12}, col(kFrame)));
-    addChild(root, body);
+    addChild(rig, body);
 
     // Brake lights (on while braking) and reverse lights (on while reversing).
     J tail = object("TailLights");
@@ -180,21 +185,21 @@ J truckTemplate(const TruckDef& d) {
     for (int s : {-1, 1})
         addChild(tail, part(s < 0 ? "Brake L" : "Brake R", "Cube", {s * (W / 2 - 0.22), floorY + 0.35, rear - 0.05},
                             {0.38, 0.24, 0.03}, glow("#ff2020"), {}, false));
-    addChild(root, tail);
+    addChild(rig, tail);
     J rev = object("ReverseLights");
     rev["id"] = "reverseLights";
     rev["active"] = false;
     for (int s : {-1, 1})
         addChild(rev, part(s < 0 ? "Reverse L" : "Reverse R", "Cube", {s * (W / 2 - 0.52), floorY + 0.35, rear - 0.05},
                            {0.18, 0.16, 0.03}, glow("#ffffff"), {}, false));
-    addChild(root, rev);
+    addChild(rig, rev);
 
     // The reverse beeper plays while its object is active.
     J beeper = object("RevSound", {0, 0, rear});
     beeper["id"] = "revSound";
     beeper["active"] = false;
     addComp(beeper, J{{"type", "AudioSource"}, {"clip", "Sounds/reverse_beeper"}, {"loop", true}, {"playOnAwake", true}, {"volume", 0.5}});
-    addChild(root, beeper);
+    addChild(rig, beeper);
 
     // A parachute over the truck during the intro flight.
     J chute = object("Parasuit", {0, bodyTop + 4.5, 0});
@@ -214,12 +219,12 @@ J truckTemplate(const TruckDef& d) {
             const double roll = -std::atan2(dir.x, std::hypot(dir.y, dir.z)) * 180 / M_PI;  // lean sideways (about z)
             addChild(chute, part("Cord", "Cylinder", mid, {0.03, len, 0.03}, col("#e8e8e8"), {pitch, 0, roll}, false));
         }
-    addChild(root, chute);
+    addChild(rig, chute);
 
     // What the map camera looks down on; found only while this truck is active.
     J marker = object("Map Marker");
     marker["tag"] = "mapView";
-    addChild(root, marker);
+    addChild(rig, marker);
 
     // ---- body collider: the whole truck, down to a hand above the road ----
     {
@@ -227,7 +232,7 @@ J truckTemplate(const TruckDef& d) {
         const double top = bodyTop;
         J box = object("Body", {0, (bottom + top) / 2, 0}, {}, {W, top - bottom, L + 0.3});
         addComp(box, boxCollider());
-        addChild(root, box);
+        addChild(rig, box);
     }
 
     // ---- wheels: colliders 0-3, spinning meshes 4-7, steering pivots 8-9 ----
@@ -254,7 +259,7 @@ J truckTemplate(const TruckDef& d) {
         J wc = object("WheelCollider " + std::string(c.suffix), {c.x, -kWheelDrop + restExtension, c.z});
         wc["id"] = c.id;
         addComp(wc, wheelCollider(ws));
-        addChild(root, wc);
+        addChild(rig, wc);
         wheelsField.push_back(c.id);
     }
     const double tyreW = 0.38 + 0.1 * (r - 0.36) / 0.2;
@@ -265,15 +270,17 @@ J truckTemplate(const TruckDef& d) {
     J pivotR = object("Pivot FR", {half, -kWheelDrop, zf});
     pivotR["id"] = "pivotFR";
     addChild(pivotR, wheelVisual("FR", r, tyreW, false));
-    addChild(root, pivotL);
-    addChild(root, pivotR);
+    addChild(rig, pivotL);
+    addChild(rig, pivotR);
     J rl = wheelVisual("RL", r, tyreW, true);
     rl["position"] = arr({-half, -kWheelDrop, zr});
     J rr = wheelVisual("RR", r, tyreW, false);
     rr["position"] = arr({half, -kWheelDrop, zr});
-    addChild(root, rl);
-    addChild(root, rr);
+    addChild(rig, rl);
+    addChild(rig, rr);
     for (const char* id : {"wheelFL", "wheelFR", "wheelRL", "wheelRR", "pivotFL", "pivotFR"}) wheelsField.push_back(id);
+
+    addChild(root, rig);
 
     // ---- behaviour and sound ----
     J drive{{"type", "DriveScript"},
@@ -284,7 +291,7 @@ J truckTemplate(const TruckDef& d) {
             {"TopSpeed", d.topSpeed},
             {"crash", "Sounds/crash"},
             {"revSound", "revSound"},
-            {"centerOfMass", arr({0, -0.35, 0.1})}};
+            {"centerOfMass", arr({0, -0.35 - lift, 0.1})}};
     if (d.enginePower > 0) drive["enginePower"] = d.enginePower;
     addComp(root, drive);
     // First audio source: the engine loop (and the crash thumps).

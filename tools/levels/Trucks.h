@@ -32,6 +32,8 @@ struct TruckDef {
 };
 
 std::vector<TruckDef> truckDefs();
+// Height of the truck's root above its chassis centre.
+double truckLift(const TruckDef& d);
 // Height of the truck's root above the road at rest.
 double truckRideHeight(const TruckDef& d);
 // The template document {"object": ...}.
