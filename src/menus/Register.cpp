@@ -7,7 +7,9 @@
 #include "menus/MainMenuScript.h"
 #include "menus/MenuButton.h"
 #include "menus/ModeSelectionScript.h"
+#include "menus/OverlayFit.h"
 #include "menus/SceneLayout.h"
+#include "menus/ScreenAnchor.h"
 #include "menus/Splash.h"
 #include "menus/TruckMainMenu.h"
 
@@ -22,6 +24,8 @@ void register_menus(eng::TypeRegistry& reg) {
     reg.add<GameOverScript>();
     reg.add<GameOverController>();
     reg.add<MenuButton>();
+    reg.add<ScreenAnchor>();
+    reg.add<OverlayFit>();
 }
 
 // Process-wide set-up of this subsystem, once the engine exists.

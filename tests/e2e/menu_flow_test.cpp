@@ -152,8 +152,8 @@ TEST(MenuFlow, BuyingATruckWithExactlyItsPriceAndOneShort) {
     HaulerRun shortBy1("buy-short");
     d = shortBy1.go({"--scene", "Truck Selection", "--pref-int", "TotalEarning=299", "--frames", "75"},
                     clicks({{10, kRightArrow[0], kRightArrow[1]}, {20, kSelect[0], kSelect[1]}}));
-    EXPECT_NEAR(shortBy1.y("Menu/Cash Dialog"), 0.0f, 1e-3);
-    EXPECT_NEAR(shortBy1.y("Menu/Unlock Dialog"), -8.0f, 1e-3);
+    EXPECT_NEAR(shortBy1.y("Menu Screen/Cash Dialog"), 0.0f, 1e-3);
+    EXPECT_NEAR(shortBy1.y("Menu Screen/Unlock Dialog"), -8.0f, 1e-3);
     EXPECT_TRUE(shortBy1.active("Menu/Locked"));
     EXPECT_EQ(d["prefs"]["TotalEarning"], 299);
     EXPECT_EQ(d["prefs"].value("Truck2", 0), 0);
@@ -186,7 +186,7 @@ TEST(MenuFlow, BackKeyShowsTheExitDialogAsksForAnInterstitialAndYesQuits) {
                                    {{"frame", 11}, {"key", "escape"}, {"down", false}}});
     HaulerRun r("exit");
     json d = r.go({"--scene", "Main Menu", "--frames", "90"}, back);
-    EXPECT_NEAR(r.y("Menu/Exit Dialog"), 0.0f, 1e-3);
+    EXPECT_NEAR(r.y("Menu Screen/Exit Dialog"), 0.0f, 1e-3);
     EXPECT_EQ(logCount(d, "showInterstitialAD:2"), 1);
 
     json withYes = back;

@@ -61,17 +61,17 @@ TEST(TruckGarage, ExactCashBuysTheTruckAndLeavesNothing) {
     EXPECT_FALSE(m.active("Truck 1"));
     EXPECT_TRUE(m.active("Menu/Locked"));
     clickUi(m, "Canvas/Select Button");
-    EXPECT_TRUE(animPlaying(m, "Menu/Unlock Dialog", "Dialog up"));
+    EXPECT_TRUE(animPlaying(m, "Menu Screen/Unlock Dialog", "Dialog up"));
     m.seconds(0.6);
-    EXPECT_NEAR(m.object("Menu/Unlock Dialog")->transform()->position().y, 0.0f, 1e-4);
+    EXPECT_NEAR(m.object("Menu Screen/Unlock Dialog")->transform()->position().y, 0.0f, 1e-4);
 
-    m.click("Menu/Unlock Dialog/Yes Button");
+    m.click("Menu Screen/Unlock Dialog/Yes Button");
     EXPECT_EQ(m.pref("TotalEarning"), 0);
     EXPECT_EQ(m.pref("Truck2"), 1);
     m.step();
     EXPECT_FALSE(m.active("Menu/Locked"));
     m.seconds(1.1);
-    EXPECT_NEAR(m.object("Menu/Unlock Dialog")->transform()->position().y, -8.0f, 1e-4);
+    EXPECT_NEAR(m.object("Menu Screen/Unlock Dialog")->transform()->position().y, -8.0f, 1e-4);
 
     clickUi(m, "Canvas/Select Button");
     EXPECT_EQ(m.pref("Truck"), 2);
@@ -83,16 +83,16 @@ TEST(TruckGarage, OneShortRaisesTheNotEnoughCashDialog) {
     m.open("Truck Selection");
     clickUi(m, "Canvas/Right Button");
     clickUi(m, "Canvas/Select Button");
-    EXPECT_TRUE(animPlaying(m, "Menu/Cash Dialog", "Dialog up"));
-    EXPECT_FALSE(animPlaying(m, "Menu/Unlock Dialog", "Dialog up"));
+    EXPECT_TRUE(animPlaying(m, "Menu Screen/Cash Dialog", "Dialog up"));
+    EXPECT_FALSE(animPlaying(m, "Menu Screen/Unlock Dialog", "Dialog up"));
     for (const char* line : {"showDialogs", "showDialogs selectedBus:1", "showDialogs TotalEarning:299",
                              "showDialogs Truck2Price:300", "showDialogs Truck2:0"})
         EXPECT_EQ(m.countLog(line), 1) << line;
     m.seconds(0.6);
-    m.click("Menu/Cash Dialog/OK Button");
-    EXPECT_TRUE(animPlaying(m, "Menu/Cash Dialog", "Dialog down"));
+    m.click("Menu Screen/Cash Dialog/OK Button");
+    EXPECT_TRUE(animPlaying(m, "Menu Screen/Cash Dialog", "Dialog down"));
     m.seconds(1.1);
-    EXPECT_NEAR(m.object("Menu/Cash Dialog")->transform()->position().y, -8.0f, 1e-4);
+    EXPECT_NEAR(m.object("Menu Screen/Cash Dialog")->transform()->position().y, -8.0f, 1e-4);
     EXPECT_EQ(m.pref("TotalEarning"), 299);
     EXPECT_EQ(m.pref("Truck2"), 0);
     EXPECT_EQ(m.e().sceneName(), "Truck Selection");
@@ -129,7 +129,7 @@ TEST(TruckGarage, ThreeRewardedAdsADayEachCreditAHundred) {
     MenuRun m(garage(0));
     m.open("Truck Selection");
     auto* s = script(m);
-    auto* btn = m.component<eng::UIButton>("Menu/Free Cash Dialog/Watch Button");
+    auto* btn = m.component<eng::UIButton>("Menu Screen/Free Cash Dialog/Watch Button");
     ASSERT_NE(btn, nullptr);
     for (int i = 1; i <= 3; ++i) {
         btn->click();
@@ -155,7 +155,7 @@ TEST(TruckGarage, OnlyAWatchedAdStartedHereCredits) {
     auto* s = script(m);
     NotificationCenter::Default().Post("ViewAd", std::any(true));  // nobody asked for it
     EXPECT_EQ(m.pref("TotalEarning"), 0);
-    m.component<eng::UIButton>("Menu/Free Cash Dialog/Watch Button")->click();
+    m.component<eng::UIButton>("Menu Screen/Free Cash Dialog/Watch Button")->click();
     NotificationCenter::Default().Post("ViewAd", std::any(false));  // closed early
     EXPECT_FALSE(s->isViewAd());
     EXPECT_EQ(m.pref("TotalEarning"), 0);
@@ -170,14 +170,14 @@ TEST(TruckGarage, OnlyAWatchedAdStartedHereCredits) {
 TEST(TruckGarage, TheFreeCashDialogOpensWatchesAndCloses) {
     MenuRun m(garage(0));
     m.open("Truck Selection");
-    EXPECT_FALSE(m.active("Menu/Free Cash Dialog"));
+    EXPECT_FALSE(m.active("Menu Screen/Free Cash Dialog"));
     m.click("Menu/Free Cash Button");
-    EXPECT_TRUE(m.active("Menu/Free Cash Dialog"));
-    m.click("Menu/Free Cash Dialog/Close Button");
-    EXPECT_FALSE(m.active("Menu/Free Cash Dialog"));
+    EXPECT_TRUE(m.active("Menu Screen/Free Cash Dialog"));
+    m.click("Menu Screen/Free Cash Dialog/Close Button");
+    EXPECT_FALSE(m.active("Menu Screen/Free Cash Dialog"));
     m.click("Menu/Free Cash Button");
-    m.click("Menu/Free Cash Dialog/Watch Button");
-    EXPECT_FALSE(m.active("Menu/Free Cash Dialog"));
+    m.click("Menu Screen/Free Cash Dialog/Watch Button");
+    EXPECT_FALSE(m.active("Menu Screen/Free Cash Dialog"));
     EXPECT_TRUE(script(m)->isViewAd());
     EXPECT_EQ(m.countLog("showInterstitialAD:3"), 1);
 }

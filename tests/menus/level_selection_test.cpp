@@ -10,7 +10,7 @@ using menutest::MenuRun;
 namespace {
 std::string tile(int n) { return "Menu/Page " + std::to_string(n <= 10 ? 1 : 2) + "/Level " + std::to_string(n); }
 bool locked(MenuRun& m, int n) { return m.active(tile(n) + "/Lock"); }
-float dialogY(MenuRun& m, const char* path = "Menu/Lock Dialog") {
+float dialogY(MenuRun& m, const char* path = "Menu Screen/Lock Dialog") {
     return m.object(path)->transform()->position().y;
 }
 }  // namespace
@@ -26,7 +26,7 @@ TEST(LevelSelection, FirstLaunchOpensOnlyLevelOneAndStartsItTwoSecondsAfterTheTa
     m.click(tile(1));
     EXPECT_EQ(m.pref("Level"), 1);
     EXPECT_EQ(m.countLog("Level Number 1 is Clicked "), 1);
-    EXPECT_TRUE(m.active("Menu/Loading"));
+    EXPECT_TRUE(m.active("Menu Screen/Loading"));
     m.seconds(1.9);
     EXPECT_EQ(m.e().sceneName(), "Level Selection");
     m.seconds(0.2);
@@ -41,10 +41,10 @@ TEST(LevelSelection, LockedTileSlidesTheLockDialogAndNextRemembersTheChoice) {
 
     m.click(tile(6));
     EXPECT_EQ(m.pref("Level"), 6);
-    EXPECT_FALSE(m.active("Menu/Loading"));
+    EXPECT_FALSE(m.active("Menu Screen/Loading"));
     m.seconds(1.1);
     EXPECT_NEAR(dialogY(m), 0.0f, 1e-4);
-    m.click("Menu/Lock Dialog/OK Button");
+    m.click("Menu Screen/Lock Dialog/OK Button");
     m.seconds(1.1);
     EXPECT_NEAR(dialogY(m), -6.0f, 1e-4);
     m.click("Menu/Start Button");
@@ -85,7 +85,7 @@ TEST(LevelSelection, ATilePressedAndReleasedElsewhereDoesNothing) {
     m.open("Level Selection");
     m.dragRelease(m.screenOf(tile(1)), {640, 700});
     EXPECT_EQ(m.countLog("Level Number 1 is Clicked "), 0);
-    EXPECT_FALSE(m.active("Menu/Loading"));
+    EXPECT_FALSE(m.active("Menu Screen/Loading"));
 }
 
 TEST(LevelSelection, BackReturnsToTheGarage) {
@@ -136,7 +136,7 @@ TEST(LevelSelectionScript, APictureTapSelectsEvenWhenLockedAndDriveThenShowsTheL
     m.seconds(1.1);
     EXPECT_NEAR(dialogY(m), 0.0f, 1e-4);
     EXPECT_EQ(m.e().sceneName(), "Level Selection");
-    m.click("Menu/Lock Dialog/OK Button");
+    m.click("Menu Screen/Lock Dialog/OK Button");
     m.seconds(1.1);
     EXPECT_NEAR(dialogY(m), -5.0f, 1e-4);
 }

@@ -59,20 +59,20 @@ TEST(MainMenu, PlayOpensTheGarageAndRateOpensAnEmptyLink) {
 TEST(MainMenu, BackKeyAsksForAnInterstitialEveryHeldFrameAndSlidesTheExitDialogIn) {
     MenuRun m;
     m.open("Main Menu");
-    EXPECT_FLOAT_EQ(m.object("Menu/Exit Dialog")->transform()->position().y, -6.0f);
+    EXPECT_FLOAT_EQ(m.object("Menu Screen/Exit Dialog")->transform()->position().y, -6.0f);
     m.key(eng::key::Escape, 3);
     EXPECT_EQ(m.countLog("showInterstitialAD:2"), 3);
     m.seconds(1.1);
-    EXPECT_NEAR(m.object("Menu/Exit Dialog")->transform()->position().y, 0.0f, 1e-4);
+    EXPECT_NEAR(m.object("Menu Screen/Exit Dialog")->transform()->position().y, 0.0f, 1e-4);
 
-    m.click("Menu/Exit Dialog/No Button");
+    m.click("Menu Screen/Exit Dialog/No Button");
     m.seconds(1.1);
-    EXPECT_NEAR(m.object("Menu/Exit Dialog")->transform()->position().y, -6.0f, 1e-4);
+    EXPECT_NEAR(m.object("Menu Screen/Exit Dialog")->transform()->position().y, -6.0f, 1e-4);
     EXPECT_FALSE(m.e().quitRequested());
 
     m.key(eng::key::Escape);
     m.seconds(1.1);
-    m.click("Menu/Exit Dialog/Yes Button");
+    m.click("Menu Screen/Exit Dialog/Yes Button");
     EXPECT_TRUE(m.e().quitRequested());
 }
 

@@ -118,17 +118,17 @@ TEST(GameOverScript, RateUsSlidesInUntilAcceptedAndOpensTheStorePage) {
     MenuRun m(outcome("LevelComplete", 1, 1, 0, 150));
     m.open("Game Over");
     m.seconds(1.1);
-    EXPECT_NEAR(m.object("Menu/Rate Dialog")->transform()->position().y, 0.0f, 1e-4);
-    m.click("Menu/Rate Dialog/Yes Button");
+    EXPECT_NEAR(m.object("Menu Screen/Rate Dialog")->transform()->position().y, 0.0f, 1e-4);
+    m.click("Menu Screen/Rate Dialog/Yes Button");
     EXPECT_EQ(m.pref("RateUs"), 1);
     EXPECT_EQ(m.platformCalls("openLink", "market://details?id=com.hauler.trucks"), 1);
     m.seconds(1.1);
-    EXPECT_NEAR(m.object("Menu/Rate Dialog")->transform()->position().y, -5.0f, 1e-4);
+    EXPECT_NEAR(m.object("Menu Screen/Rate Dialog")->transform()->position().y, -5.0f, 1e-4);
 
     MenuRun again(outcome("LevelComplete", 1, 1, 0, 150, 0, 1));
     again.open("Game Over");
     again.seconds(1.1);
-    EXPECT_NEAR(again.object("Menu/Rate Dialog")->transform()->position().y, -5.0f, 1e-4);
+    EXPECT_NEAR(again.object("Menu Screen/Rate Dialog")->transform()->position().y, -5.0f, 1e-4);
 }
 
 // ---- the canvas layout ----
