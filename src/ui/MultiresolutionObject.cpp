@@ -5,6 +5,10 @@
 #include "engine/core/Reflect.h"
 #include "ui/MultiresScale.h"
 
+MultiresolutionObject::MultiresolutionObject() {
+    onMessageArg("MultiScaleX", [this](const eng::MsgArg& a) { MultiScaleX(engine().find(eng::msgArgText(a))); });
+}
+
 void MultiresolutionObject::reflect(eng::Reflector& r) {
     r.field("x", x);
     r.field("y", y);

@@ -8,9 +8,11 @@ namespace eng { class SpriteRenderer; }
 class MultiresolutionObject : public eng::Behaviour {
     HAULER_COMPONENT(MultiresolutionObject)
 public:
+    MultiresolutionObject();
     void reflect(eng::Reflector& r) override;
     void start() override;
-    // Stretches obj's local position x by the aspect factor.
+    // Stretches obj's local position x by the aspect factor. Scenes bind it
+    // by message with the object's name.
     void MultiScaleX(eng::GameObject* obj);
 
     float x = 800;

@@ -76,3 +76,15 @@ TEST(MultiResSceneObject, WarnsWithoutAScreenTexture) {
         warnings += l.level == eng::LogLevel::Warning && l.text == "Failed to find a GUI Texture to use for MultiResSceneObject!";
     EXPECT_EQ(warnings, 1);
 }
+
+TEST(MultiresolutionObject, MultiScaleXStretchesOnlyTheNamedObjectsPosition) {
+    auto h = at(2400, 1080);
+    h->load(R"({"objects": [
+        {"name": "Scaler", "components": [{"type": "MultiresolutionObject"}]},
+        {"name": "Marker", "position": [3, 1, 0], "scale": [2, 1, 1]}]})");
+    find(*h, "Scaler")->sendMessage("MultiScaleX", std::string("Marker"));
+    eng::Transform* t = find(*h, "Marker")->transform();
+    EXPECT_FLOAT_EQ(t->localPosition().x, 4.0f);
+    EXPECT_EQ(t->localScale().x, 2.0f);
+    find(*h, "Scaler")->sendMessage("MultiScaleX", std::string("Nobody"));  // absent: nothing
+}
