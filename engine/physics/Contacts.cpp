@@ -237,6 +237,14 @@ void PhysicsImpl::dropPairsOf(const ColliderRec* c) {
     }
 }
 
+void PhysicsImpl::wakeTouching(const ColliderRec* c) {
+    // Bullet leaves a sleeping body hanging when its support goes or moves.
+    for (auto& [key, ps] : pairs) {
+        const ColliderRec* other = ps.a == c ? ps.b : ps.b == c ? ps.a : nullptr;
+        if (other && other->body && other->body->body && !other->body->kinematic) other->body->body->activate(true);
+    }
+}
+
 void PhysicsImpl::dropPairsOfBody(const BodyRec* b) {
     for (auto& c : colliders)
         if (c->body == b) dropPairsOf(c.get());

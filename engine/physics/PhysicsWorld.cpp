@@ -195,6 +195,7 @@ void PhysicsWorld::removeCollider(PhysicsCollider* c) {
     PhysicsImpl& I = *impl_;
     if (!c || c->world_ != this || !c->rec_) return;
     ColliderRec* r = c->rec_;
+    I.wakeTouching(r);
     I.dropPairsOf(r);
     I.fresh.erase(std::remove(I.fresh.begin(), I.fresh.end(), r), I.fresh.end());
     if (r->body) {
@@ -498,6 +499,7 @@ void PhysicsImpl::buildStatic(ColliderRec& c) {
 
 void PhysicsImpl::placeStatic(ColliderRec& c) {
     if (!c.object) return;
+    wakeTouching(&c);
     c.object->setWorldTransform(colliderWorld(c));
     if (c.objectInWorld) world->updateSingleAabb(c.object.get());
 }

@@ -233,6 +233,7 @@ struct PhysicsImpl {
     void interpolate();
     void step();
     void dropPairsOf(const ColliderRec* c);
+    void wakeTouching(const ColliderRec* c);
     void dropPairsOfBody(const BodyRec* b);
     void syncJoints();
     void destroyJoint(JointRec& j);

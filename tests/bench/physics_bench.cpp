@@ -105,13 +105,14 @@ void BM_PhysicsBusyLevelFrame(benchmark::State& st) {
 }
 BENCHMARK(BM_PhysicsBusyLevelFrame)->Unit(benchmark::kMillisecond)->MinTime(3);
 
-// The same level, the physics call alone (one fixed step each).
-void BM_PhysicsBusyLevelStep(benchmark::State& st) {
+// The same level, the physics call alone: per 1/60 s frame, and per fixed step.
+void BM_PhysicsBusyLevelPhysicsOnly(benchmark::State& st) {
     Level level;
     IPhysics* p = level.e->physics();
-    for (auto _ : st) p->simulate(PhysicsWorld::kFixedStep);
+    const double dt = st.range(0) == 0 ? 1.0 / 60 : PhysicsWorld::kFixedStep;
+    for (auto _ : st) p->simulate(dt);
 }
-BENCHMARK(BM_PhysicsBusyLevelStep)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_PhysicsBusyLevelPhysicsOnly)->Arg(0)->Arg(1)->ArgNames({"perStep"})->Unit(benchmark::kMillisecond)->MinTime(3);
 
 // The downward ray the game casts from the truck every frame.
 void BM_PhysicsRaycast(benchmark::State& st) {

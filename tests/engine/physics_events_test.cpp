@@ -49,7 +49,9 @@ TEST(PhysicsEvents, ATriggerPassedOnceReportsOneEnterAndOneExitOnEachSide) {
         ASSERT_EQ(g.gateLog->triggers.size(), 1u);
         EXPECT_EQ(g.gateLog->triggers[0]->bodyObject(), mover);
         // The body passed through: triggers push nothing.
-        if (!c.kinematic) EXPECT_NEAR(rb->velocity().z, 5, 1e-4f) << c.what;
+        if (!c.kinematic) {
+            EXPECT_NEAR(rb->velocity().z, 5, 1e-4f) << c.what;
+        }
     }
 }
 

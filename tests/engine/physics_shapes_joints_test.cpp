@@ -92,6 +92,12 @@ TEST(PhysicsShapes, CollidersWithoutABodyAreStaticAndFollowTheirTransform) {
     shelf->transform()->setPosition({0, 0, 0});
     w.seconds(2);
     EXPECT_NEAR(crate->transform()->position().y, 0.35f, 0.02f);
+    // Asleep on it, then the shelf goes: the crate falls.
+    w.seconds(4);
+    EXPECT_TRUE(crate->getComponent<Rigidbody>()->isSleeping());
+    shelf->setActive(false);
+    w.seconds(1);
+    EXPECT_LT(crate->transform()->position().y, -2);
 }
 
 // A bar hanging from a joint at its top end.
