@@ -360,8 +360,8 @@ void PhysicsImpl::syncAll(bool full) {
         }
     }
     fresh.clear();
-    membershipDirty = false;
     for (auto& w : wheels) syncWheel(*w);
+    membershipDirty = false;
     for (auto& b : bodies)
         if (b->dirty) rebuildBody(*b);
     syncJoints();
