@@ -384,7 +384,7 @@ void PhysicsImpl::pollBody(BodyRec& b) {
     }
     if (b.dirty || !b.body) return;
     btRigidBody* body = b.body.get();
-    float mass = std::max(rb.mass, kMinMass);
+    float mass = std::isfinite(rb.mass) ? std::max(rb.mass, kMinMass) : 1.f;
     if (mass != b.mass && !b.kinematic) {
         btVector3 inertia(0, 0, 0);
         b.compound->calculateLocalInertia(mass, inertia);
@@ -490,7 +490,8 @@ void PhysicsImpl::buildStatic(ColliderRec& c) {
     int flags = btCollisionObject::CF_STATIC_OBJECT;
     if (c.builtTrigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
     c.object->setCollisionFlags(flags);
-    c.object->setWorldTransform(colliderWorld(c));
+    btTransform T = colliderWorld(c);
+    c.object->setWorldTransform(isFinite(T) ? T : btTransform::getIdentity());
     world->addCollisionObject(c.object.get(), c.builtTrigger ? kGroupStaticTrigger : kGroupStatic, kMaskStatic);
     // Static things sleep: they are tested only against moving ones.
     c.object->setActivationState(ISLAND_SLEEPING);
@@ -499,8 +500,10 @@ void PhysicsImpl::buildStatic(ColliderRec& c) {
 
 void PhysicsImpl::placeStatic(ColliderRec& c) {
     if (!c.object) return;
+    btTransform T = colliderWorld(c);
+    if (!isFinite(T)) return;
     wakeTouching(&c);
-    c.object->setWorldTransform(colliderWorld(c));
+    c.object->setWorldTransform(T);
     if (c.objectInWorld) world->updateSingleAabb(c.object.get());
 }
 
@@ -544,6 +547,7 @@ void PhysicsImpl::rebuildBody(BodyRec& b) {
     btTransform objPose;
     if (fromTransform) {
         objPose = objectPose(t);
+        if (!isFinite(objPose)) objPose = b.body ? b.body->getWorldTransform() * translation(-b.com) : btTransform::getIdentity();
         b.history = false;
     } else {
         objPose = b.body->getWorldTransform() * translation(-b.com);
@@ -584,7 +588,7 @@ void PhysicsImpl::rebuildBody(BodyRec& b) {
     }
 
     bool kinematic = rb.isKinematic;
-    float mass = std::max(rb.mass, kMinMass);
+    float mass = std::isfinite(rb.mass) ? std::max(rb.mass, kMinMass) : 1.f;
     btVector3 inertia(0, 0, 0);
     compound->calculateLocalInertia(mass, inertia);
     inertia.setMax(btVector3(mass * 1e-3f, mass * 1e-3f, mass * 1e-3f));
@@ -710,7 +714,7 @@ void PhysicsImpl::pushBodies(float dt) {
         if (b.kinematic) {
             // Follows its transform; Bullet derives the velocity from the move.
             btTransform T = objectPose(t) * translation(b.com);
-            if (!sameTransform(T, body->getWorldTransform())) body->setWorldTransform(T);
+            if (isFinite(T) && !sameTransform(T, body->getWorldTransform())) body->setWorldTransform(T);
             b.stamp = t->hierarchyStamp();
             b.preStepVelocity = toGlm(body->getLinearVelocity());
             rb.pending = Rigidbody::Pending{};
@@ -722,6 +726,7 @@ void PhysicsImpl::pushBodies(float dt) {
             // The game set the pose: teleport, keep the velocity, forget the history.
             btTransform objT = objectPose(t);
             btTransform T = objT * translation(b.com);
+            if (!isFinite(T)) T = body->getWorldTransform();  // a broken pose is ignored
             body->setWorldTransform(T);
             body->setInterpolationWorldTransform(T);
             body->activate(true);
@@ -742,8 +747,8 @@ void PhysicsImpl::pushBodies(float dt) {
             body->applyTorque(toBt(p.torque));
             body->activate(true);
         }
-        if (rb.drag > 0) v *= std::max(0.f, 1.f - rb.drag * dt);
-        if (rb.angularDrag > 0) w *= std::max(0.f, 1.f - rb.angularDrag * dt);
+        if (rb.drag > 0 && std::isfinite(rb.drag)) v *= std::max(0.f, 1.f - rb.drag * dt);
+        if (rb.angularDrag > 0 && std::isfinite(rb.angularDrag)) w *= std::max(0.f, 1.f - rb.angularDrag * dt);
         v *= body->getLinearFactor();
         w *= body->getAngularFactor();
         body->setLinearVelocity(v);

@@ -57,6 +57,7 @@ Vec3 Rigidbody::velocity() const {
     return storedVelocity_;
 }
 void Rigidbody::setVelocity(Vec3 v) {
+    if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z)) return;
     storedVelocity_ = v;
     if (simulated(rec_) && !rec_->kinematic) {
         rec_->body->setLinearVelocity(toBt(v) * rec_->body->getLinearFactor());
@@ -68,6 +69,7 @@ Vec3 Rigidbody::angularVelocity() const {
     return storedAngular_ * kDeg;
 }
 void Rigidbody::setAngularVelocity(Vec3 d) {
+    if (!std::isfinite(d.x) || !std::isfinite(d.y) || !std::isfinite(d.z)) return;
     storedAngular_ = d / kDeg;
     if (simulated(rec_) && !rec_->kinematic) {
         rec_->body->setAngularVelocity(toBt(storedAngular_) * rec_->body->getAngularFactor());

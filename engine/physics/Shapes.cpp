@@ -123,6 +123,14 @@ bool buildShape(BuiltShape& out, const ShapeDesc& d, Vec3 scale, bool forceHull)
     out.hull = false;
     out.volume = 0;
     out.centroid = Vec3(0);
+    // Nonsense numbers make no shape rather than poison Bullet.
+    auto finite = [](Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); };
+    if (!finite(scale) || !finite(d.center) || !finite(d.size) || !std::isfinite(d.radius) ||
+        !std::isfinite(d.height))
+        return false;
+    if (d.mesh)
+        for (const Vec3& v : d.mesh->vertices)
+            if (!finite(v)) return false;
     Vec3 s = glm::abs(scale);
     switch (d.kind) {
         case ShapeDesc::Kind::None: return false;

@@ -20,7 +20,7 @@ void WheelFrictionCurve::reflect(Reflector& r) {
 float WheelFrictionCurve::evaluate(float slip) const {
     float s = std::fabs(slip);
     float k = std::max(stiffness, 0.f);
-    float es = std::max(extremumSlip, 1e-4f);
+    float es = std::isfinite(extremumSlip) ? std::max(extremumSlip, 1e-4f) : 1e-4f;
     float v;
     if (s < es) {
         // Rises with a finite slope and levels off at the extremum.
@@ -32,7 +32,8 @@ float WheelFrictionCurve::evaluate(float slip) const {
     } else {
         v = asymptoteValue;
     }
-    return std::max(v, 0.f) * k;
+    float out = std::max(v, 0.f) * k;
+    return std::isfinite(out) ? out : 0.f;
 }
 
 void JointSpring::reflect(Reflector& r) {
@@ -42,7 +43,8 @@ void JointSpring::reflect(Reflector& r) {
 }
 
 float solveTyreForce(float s0, float D, const WheelFrictionCurve& curve, float load) {
-    if (!(load > 0) || !(D > 0) || s0 == 0 || !std::isfinite(s0)) return 0;
+    if (!(load > 0) || !(D > 0) || s0 == 0 || !std::isfinite(s0) || !std::isfinite(load) || !std::isfinite(D))
+        return 0;
     // The force is implicit in the slip it leaves: F = load·µ(|s0| − F·D).
     // h(F) = F − load·µ(|s0| − F·D) is ≤ 0 at 0 and > 0 where the slip is
     // used up, so bisection finds a root; stable however stiff the tyre.
@@ -69,7 +71,8 @@ float solveTyreForce(float s0, float D, const WheelFrictionCurve& curve, float l
         }
         if (hi - lo <= 1e-5f * hi + 1e-4f) break;
     }
-    return std::copysign(0.5f * (lo + hi), s0);
+    float F = 0.5f * (lo + hi);
+    return std::isfinite(F) ? std::copysign(F, s0) : 0.f;
 }
 
 // ---- component ----
@@ -220,11 +223,12 @@ void PhysicsImpl::stepWheels(float dt) {
             c.top = wt.getOrigin();
             btMatrix3x3 basis = wt.getBasis();
             c.up = basis * btVector3(0, 1, 0);
-            btQuaternion steer(c.up, w.steerAngle * math::kDeg2Rad);
+            float steerDeg = std::isfinite(w.steerAngle) ? w.steerAngle : 0.f;
+            btQuaternion steer(c.up, steerDeg * math::kDeg2Rad);
             c.fwd = quatRotate(steer, basis * btVector3(0, 0, 1));
             c.right = quatRotate(steer, basis * btVector3(1, 0, 0));
-            float r = std::max(w.radius, 1e-3f);
-            float susp = std::max(w.suspensionDistance, 0.f);
+            float r = std::isfinite(w.radius) ? std::max(w.radius, 1e-3f) : 0.5f;
+            float susp = std::isfinite(w.suspensionDistance) ? std::max(w.suspensionDistance, 0.f) : 0.f;
             RayQuery q;
             q.maxDistance = susp + r;
             q.layerMask = ~0;
@@ -243,9 +247,9 @@ void PhysicsImpl::stepWheels(float dt) {
         const btMatrix3x3& invI = body->getInvInertiaTensorWorld();
         for (WheelCast& c : casts) {
             WheelCollider& w = *c.rec->w;
-            float r = std::max(w.radius, 1e-3f);
-            float susp = std::max(w.suspensionDistance, 0.f);
-            float Iw = 0.5f * std::max(w.mass, 0.01f) * r * r;
+            float r = std::isfinite(w.radius) ? std::max(w.radius, 1e-3f) : 0.5f;
+            float susp = std::isfinite(w.suspensionDistance) ? std::max(w.suspensionDistance, 0.f) : 0.f;
+            float Iw = 0.5f * (std::isfinite(w.mass) ? std::max(w.mass, 0.01f) : 20.f) * r * r;
             float Tm = w.motorTorque * w.motorTorqueGain;
             float Tb = std::max(0.f, w.brakeTorque * w.brakeTorqueGain);
             if (!std::isfinite(Tm)) Tm = 0;
@@ -266,7 +270,7 @@ void PhysicsImpl::stepWheels(float dt) {
             btVector3 n = toBt(c.h.normal);
             float ext = std::clamp(c.h.distance - r, 0.f, susp);
             float compression = susp - ext;
-            float rest = std::clamp(w.suspensionSpring.targetPosition, 0.f, 1.f) * susp;
+            float rest = 0;
             btVector3 rel = P - comW;
             btVector3 vp = v + om.cross(rel);
             btRigidBody* ground = nullptr;
@@ -275,8 +279,11 @@ void PhysicsImpl::stepWheels(float dt) {
                 vp -= ground->getVelocityInLocalPoint(P - ground->getCenterOfMassPosition());
             }
             float compVel = -vp.dot(c.up);
+            float target = std::isfinite(w.suspensionSpring.targetPosition) ? w.suspensionSpring.targetPosition : 0.5f;
+            rest = std::clamp(target, 0.f, 1.f) * susp;
             float Fz = w.suspensionSpring.spring * (compression - rest) + w.suspensionSpring.damper * compVel;
             if (!std::isfinite(Fz) || Fz < 0) Fz = 0;
+            if (!std::isfinite(w.omega_)) w.omega_ = 0;
 
             // Tyre axes in the ground plane.
             btVector3 fwdG = c.fwd - n * c.fwd.dot(n);

@@ -3,6 +3,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <array>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <unordered_map>
@@ -22,6 +23,12 @@ inline Vec3 toGlm(const btVector3& v) { return Vec3(v.x(), v.y(), v.z()); }
 inline btQuaternion toBt(Quat q) { return btQuaternion(q.x, q.y, q.z, q.w); }
 inline Quat toGlm(const btQuaternion& q) { return Quat(q.w(), q.x(), q.y(), q.z()); }
 inline btTransform toBt(Vec3 p, Quat q) { return btTransform(toBt(q), toBt(p)); }
+inline bool isFinite(const btTransform& t) {
+    const btVector3& o = t.getOrigin();
+    btQuaternion q = t.getRotation();
+    return std::isfinite(o.x()) && std::isfinite(o.y()) && std::isfinite(o.z()) && std::isfinite(q.x()) &&
+           std::isfinite(q.y()) && std::isfinite(q.z()) && std::isfinite(q.w());
+}
 
 // Broadphase groups. A pair is tested when each side's group is in the
 // other's mask; static things never meet static things.

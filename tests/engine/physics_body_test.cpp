@@ -222,3 +222,46 @@ TEST(PhysicsBody, SameInputsAndFrameTimesGiveBitIdenticalPoses) {
 
 }  // namespace
 }  // namespace physics_test
+
+namespace physics_test {
+namespace {
+
+TEST(PhysicsBody, NonsenseValuesCrashNothingAndPoisonNoNeighbour) {
+    const float bad[] = {std::nanf(""), INFINITY, -INFINITY, -5, 0};
+    for (float v : bad) {
+        World w;
+        w.ground(0);
+        Car car = Car::build(w, {0, 0.8f, 0});
+        GameObject* neighbour = w.object("Neighbour", {10, 1, 0});
+        w.box(neighbour, {1, 1, 1});
+        w.body(neighbour, 1);
+        GameObject* odd = w.object("Odd", {-10, 1, 0});
+        BoxCollider* box = w.box(odd, {1, 1, 1});
+        Rigidbody* rb = w.body(odd, 1);
+        w.step(5);
+        WheelCollider* wc = car.wheels[0];
+        wc->radius = v;
+        wc->mass = v;
+        wc->suspensionDistance = v;
+        wc->steerAngle = v;
+        wc->motorTorque = v;
+        wc->suspensionSpring.targetPosition = v;
+        wc->forwardFriction.stiffness = v;
+        wc->sidewaysFriction.extremumSlip = v;
+        rb->mass = v;
+        rb->drag = v;
+        rb->addForce({v, 0, 0});
+        rb->setVelocity({v, 0, 0});
+        box->size = {v, 1, 1};
+        car.root->transform()->setPosition({v, 1, 0});
+        w.step(50);
+        Vec3 p = neighbour->transform()->position();
+        EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) << v;
+        EXPECT_NEAR(p.y, 0.5f, 0.02f) << v;
+        RaycastHit hit;
+        EXPECT_TRUE(w.e().physics()->raycast(Ray{{10, 5, 0}, {0, -1, 0}}, hit)) << v;
+    }
+}
+
+}  // namespace
+}  // namespace physics_test
