@@ -140,9 +140,14 @@ void PhysicsImpl::syncJoints() {
         btMatrix3x3 basis = frameBasis(axis, second, hinge ? 2 : 0);
         btTransform frameObjA(basis, anchorLocal);
         btTransform frameA = btTransform(btQuaternion::getIdentity(), toBt(-a->com)) * frameObjA;
-        btTransform jointWorld = objA * frameObjA;
-        jointWorld.setOrigin(pivotBWorld);
-        btTransform frameB = B.getWorldTransform().inverse() * jointWorld;
+        if (!j->referenceResolved_) {
+            j->referenceRotation_ = toGlm(objB.getRotation().inverse() * objA.getRotation());
+            j->referenceResolved_ = true;
+        }
+        // The same frame seen from the connected body, as it was at the start.
+        btVector3 pivotB = b ? toBt(j->connectedAnchor * scaleB) : pivotBWorld;
+        btTransform frameObjB(btMatrix3x3(toBt(j->referenceRotation_)) * basis, pivotB);
+        btTransform frameB = (b ? btTransform(btQuaternion::getIdentity(), toBt(-b->com)) : btTransform::getIdentity()) * frameObjB;
 
         std::unique_ptr<btTypedConstraint> c;
         if (hinge) {

@@ -29,6 +29,10 @@ public:
     PhysicsWorld* world_ = nullptr;
     JointRec* rec_ = nullptr;
     bool anchorResolved_ = false;
+    // Rotation of this body's frame in the connected one's when the joint was
+    // first made: rebuilds (a new centre of mass, a new shape) keep the zero.
+    Quat referenceRotation_{1, 0, 0, 0};
+    bool referenceResolved_ = false;
 
 protected:
     void reflectBase(Reflector& r);

@@ -141,6 +141,12 @@ TEST(PhysicsJoints, AHingeSwingsAboutItsAxisWithinItsLimits) {
         EXPECT_NEAR(std::fmod(e.y + 180, 360) - 180, 0, 0.5f);
     }
     EXPECT_GT(mostFree, 55);
+    // A rebuild of the body (a new centre of mass) keeps the joint's zero.
+    float before = free.bar->getComponent<HingeJoint>()->angle();
+    free.rb->setCenterOfMass({0, 0.3f, 0});
+    free.w.step();
+    EXPECT_NEAR(free.bar->getComponent<HingeJoint>()->angle(), before, 8);
+    EXPECT_LT(free.anchorDrift(), 0.03f);
     // The angle is measured from where the joint was made (at 60°): the bar stays within 20° of it.
     EXPECT_LT(mostLimited, 22);
     EXPECT_LT(drift, 0.03f);
