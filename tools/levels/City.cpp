@@ -63,14 +63,15 @@ J building(Rng& rng, const std::string& name, double cx, double cz, double w, do
     addComp(body, boxCollider());
     addChild(o, body);
     addChild(o, part("Roof", "Cube", {0, h + 0.2, 0}, {w + 0.4, 0.4, d + 0.4}, col("#4a4d52"), {}, false));
-    const int extras = rng.pick(3);
+    const int extras = rng.pick(2);
     for (int i = 0; i < extras; ++i) {
         const double bw = rng.uni(1.5, 3.5), bd = rng.uni(1.5, 3.5), bh = rng.uni(1.0, 2.2);
         addChild(o, part("Roof Box", "Cube", {rng.uni(-w / 2 + bw, w / 2 - bw), h + 0.4 + bh / 2, rng.uni(-d / 2 + bd, d / 2 - bd)},
                          {bw, bh, bd}, col(i % 2 ? "#8d9196" : "#b8bcc0"), {}, false));
     }
-    // A shop front on the ground floor.
-    addChild(o, part("Awning", "Cube", {0, 3.0, 0}, {w + 0.8, 0.15, d + 0.8}, col(rng.chance(0.5) ? "#c0392b" : "#2e86ab"), {}, false));
+    // A shop-front band on the ground floor of some.
+    if (rng.chance(0.5))
+        addChild(o, part("Awning", "Cube", {0, 3.0, 0}, {w + 0.8, 0.15, d + 0.8}, col(rng.chance(0.5) ? "#c0392b" : "#2e86ab"), {}, false));
     return o;
 }
 
@@ -182,8 +183,8 @@ J levelScene(const Course& c, DriveLine& line) {
                        {"skyHorizon", "#aed6f5"},
                        {"skyTop", "#3f7ad9"},
                        {"fogColor", "#bcd7ee"},
-                       {"fogStart", 140},
-                       {"fogEnd", 420}});
+                       {"fogStart", 120},
+                       {"fogEnd", 360}});
         objects.push_back(env);
         J sun = object("Sun", {}, {52, -35, 0});
         addComp(sun, J{{"type", "Light"}, {"color", "#fff3df"}, {"intensity", 1.1}});
@@ -372,7 +373,7 @@ J levelScene(const Course& c, DriveLine& line) {
         const P2 behind = at(first, -8, kLane);
         J cam = object("OutSideCamera", {behind.x, 4, behind.z}, {12, first.yaw, 0});
         cam["id"] = "outsideCamera";
-        addComp(cam, J{{"type", "Camera"}, {"isMain", true}, {"fieldOfView", 60}, {"nearClip", 0.3}, {"farClip", 600},
+        addComp(cam, J{{"type", "Camera"}, {"isMain", true}, {"fieldOfView", 60}, {"nearClip", 0.3}, {"farClip", 380},
                        {"cullingMask", ~(1 << kHudLayer)}, {"depth", 0}});
         addComp(cam, J{{"type", "SmoothFollowCSharp"}});
         addComp(cam, J{{"type", "cameraShake"}, {"shake_intensity", 0}, {"shake_decay", 0.002}});
