@@ -7,7 +7,10 @@
 // Kept private to this file so no other user of the header can clash with it.
 #define STBTT_STATIC
 #define STB_TRUETYPE_IMPLEMENTATION
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
 #include <stb_truetype.h>
+#pragma GCC diagnostic pop
 
 namespace eng {
 

@@ -19,7 +19,11 @@
 
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wunused-function"
 #include <stb_image_write.h>
+#pragma GCC diagnostic pop
 
 namespace eng {
 
@@ -57,13 +61,57 @@ struct GpuMesh {
 };
 
 struct MeshItem {
-    const MeshRenderer* renderer;
-    GpuMesh* gpu;
+    const MeshRenderer* renderer;  // null for a static batch
+    const Material* mat;
+    const Mesh* mesh;
+    GLuint vao;
+    GLsizei count;
     Mat4 model;
     int layer;
     Vec3 center;
     float radius;
+    bool castShadows;
 };
+
+// Static batching: meshes that have not moved for a few frames are merged,
+// in world space, with every other such mesh of the same material in the
+// same patch of the world. A level of two thousand boxes then costs a few
+// dozen draw calls instead of thousands, which is what a software rasteriser
+// (and a phone's driver) needs.
+struct BatchKey {
+    float color[4], emission[3], tiling[2];
+    const Texture* texture;
+    bool unlit;
+    bool castShadows;
+    int layer;
+    int cellX, cellZ;
+    bool operator==(const BatchKey& o) const { return std::memcmp(this, &o, sizeof *this) == 0; }
+};
+struct BatchKeyHash {
+    size_t operator()(const BatchKey& k) const {
+        const unsigned char* p = reinterpret_cast<const unsigned char*>(&k);
+        uint64_t h = 1469598103934665603ull;
+        for (size_t i = 0; i < sizeof k; ++i) h = (h ^ p[i]) * 1099511628211ull;
+        return size_t(h);
+    }
+};
+struct StaticBatch {
+    uint64_t signature = 0;
+    GLuint vao = 0, vbo = 0, ibo = 0;
+    GLsizei count = 0;
+    Vec3 center{0};
+    float radius = 0;
+    Material material;
+    unsigned long long used = 0;
+};
+struct StaticState {
+    Mat4 model{0};
+    int stableFrames = 0;
+    unsigned long long seen = 0;
+};
+constexpr int kStableFrames = 3;            // unmoved this long counts as static
+constexpr float kBatchCell = 48.f;  // metres of world per batch: culling still works
+constexpr size_t kMaxBatchedVertices = 20000;  // bigger meshes draw on their own
 
 struct QuadItem {
     const Component* comp;  // SpriteRenderer or TextMesh
@@ -153,6 +201,8 @@ private:
     void drawCamera(Engine& e, const Camera& cam, int W, int H);
     void drawMeshes(const Mat4& viewProj, Vec3 camPos, Vec3 camFwd, int mask, const Frustum& fr);
     void drawMesh(const MeshItem& it);
+    void batchStatic();
+    void buildBatch(StaticBatch& b, const std::vector<int>& members, uint64_t signature);
     void drawWorldQuads(const Mat4& viewProj, Vec3 camPos, Vec3 camFwd, int mask, const Frustum& fr);
     void draw2D(Engine& e, int W, int H);
     void drawCanvasTree(Transform* t, float scale, int H);
@@ -175,7 +225,10 @@ private:
     size_t quadVboBytes_ = 0;
     GLuint sampRepeat_ = 0, sampClamp_ = 0, sampFont_ = 0, sampShadow_ = 0;
     GLuint whiteTex_ = 0, panelTex_ = 0;
-    GLuint shadowFbo_ = 0, shadowTex_ = 0;
+    // Two shadow maps, used in turn: writing this frame's never waits for
+    // the previous frame's reads of the other.
+    GLuint shadowFbos_[2] = {0, 0}, shadowTexs_[2] = {0, 0};
+    GLuint shadowFbo_ = 0, shadowTex_ = 0;  // this frame's
     static constexpr int kShadowSize = 1024;
     static constexpr float kShadowHalf = 30.f;
     GLuint shotFbo_ = 0, shotColor_ = 0, shotDepth_ = 0;
@@ -188,7 +241,10 @@ private:
     std::unordered_map<const Mesh*, GpuMesh> meshes_;
 
     // Per-frame scratch, kept to avoid allocations.
-    std::vector<MeshItem> meshItems_;
+    std::vector<MeshItem> meshItems_, candidates_;
+    std::unordered_map<const MeshRenderer*, StaticState> static_;
+    std::unordered_map<BatchKey, StaticBatch, BatchKeyHash> staticBatches_;
+    std::unordered_map<BatchKey, std::vector<int>, BatchKeyHash> groups_;
     std::vector<const MeshItem*> transparent_, opaque_;
     std::vector<QuadItem> quadItems_;
     std::vector<QuadItem*> quadOrder_;
@@ -207,7 +263,7 @@ private:
         GLint camPos, fogColor, fog;
     } mu_{};
     GLint shModel_ = -1, shLvp_ = -1;
-    GLint skyInv_ = -1, skyCam_ = -1, skyHorizon_ = -1, skyTop_ = -1, skyFog_ = -1, skyFogOn_ = -1;
+    GLint skyInv_ = -1, skyHorizon_ = -1, skyTop_ = -1, skyFog_ = -1, skyFogOn_ = -1;
     GLint qViewProj_ = -1, qTex_ = -1, qEdge_ = -1;
 
     // Scene state of the frame.
@@ -239,7 +295,6 @@ GLRenderer::GLRenderer(Engine& e) : e_(e) {
     shModel_ = glGetUniformLocation(shadowProg_, "uModel");
     shLvp_ = glGetUniformLocation(shadowProg_, "uLightViewProj");
     skyInv_ = glGetUniformLocation(skyProg_, "uInvViewProj");
-    skyCam_ = glGetUniformLocation(skyProg_, "uCamPos");
     skyHorizon_ = glGetUniformLocation(skyProg_, "uHorizon");
     skyTop_ = glGetUniformLocation(skyProg_, "uTop");
     skyFog_ = glGetUniformLocation(skyProg_, "uFogColor");
@@ -295,21 +350,24 @@ GLRenderer::GLRenderer(Engine& e) : e_(e) {
         for (int c = 0; c < 3; ++c) panel[i + c] = uint8_t(panel[i + c] * panel[i + 3] / 255);
     panelTex_ = makeTex(kPanelSize, kPanelSize, panel.data());
 
-    // Shadow map.
-    glGenTextures(1, &shadowTex_);
-    glBindTexture(GL_TEXTURE_2D, shadowTex_);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowSize, kShadowSize, 0, GL_DEPTH_COMPONENT,
-                 GL_UNSIGNED_INT, nullptr);
-    glGenFramebuffers(1, &shadowFbo_);
-    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex_, 0);
-    GLenum none = GL_NONE;
-    glDrawBuffers(1, &none);
-    glReadBuffer(GL_NONE);
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-        e.logEngine(LogLevel::Warning, "renderer: no shadow map on this GL");
-        glDeleteFramebuffers(1, &shadowFbo_);
-        shadowFbo_ = 0;
+    // Shadow maps.
+    glGenTextures(2, shadowTexs_);
+    glGenFramebuffers(2, shadowFbos_);
+    for (int i = 0; i < 2; ++i) {
+        glBindTexture(GL_TEXTURE_2D, shadowTexs_[i]);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowSize, kShadowSize, 0, GL_DEPTH_COMPONENT,
+                     GL_UNSIGNED_INT, nullptr);
+        glBindFramebuffer(GL_FRAMEBUFFER, shadowFbos_[i]);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTexs_[i], 0);
+        GLenum none = GL_NONE;
+        glDrawBuffers(1, &none);
+        glReadBuffer(GL_NONE);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+            e.logEngine(LogLevel::Warning, "renderer: no shadow map on this GL");
+            glDeleteFramebuffers(2, shadowFbos_);
+            shadowFbos_[0] = shadowFbos_[1] = 0;
+            break;
+        }
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 
@@ -337,16 +395,21 @@ GLRenderer::GLRenderer(Engine& e) : e_(e) {
 
 GLRenderer::~GLRenderer() {
     for (auto& [k, t] : textures_) glDeleteTextures(1, &t.id);
+    for (auto& [k, b] : staticBatches_) {
+        glDeleteVertexArrays(1, &b.vao);
+        glDeleteBuffers(1, &b.vbo);
+        glDeleteBuffers(1, &b.ibo);
+    }
     for (auto& [k, m] : meshes_) {
         glDeleteVertexArrays(1, &m.vao);
         glDeleteBuffers(1, &m.vbo);
         glDeleteBuffers(1, &m.ibo);
     }
-    GLuint texs[] = {whiteTex_, panelTex_, shadowTex_, boldTex_, bookTex_};
-    glDeleteTextures(5, texs);
+    GLuint texs[] = {whiteTex_, panelTex_, shadowTexs_[0], shadowTexs_[1], boldTex_, bookTex_};
+    glDeleteTextures(6, texs);
     GLuint samps[] = {sampRepeat_, sampClamp_, sampFont_, sampShadow_};
     glDeleteSamplers(4, samps);
-    if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_);
+    if (shadowFbos_[0]) glDeleteFramebuffers(2, shadowFbos_);
     if (shotFbo_) {
         glDeleteFramebuffers(1, &shotFbo_);
         glDeleteRenderbuffers(1, &shotColor_);
@@ -523,6 +586,7 @@ void GLRenderer::syncFonts() {
 // ---- the frame ----
 void GLRenderer::collect(Engine& e) {
     meshItems_.clear();
+    candidates_.clear();
     quadItems_.clear();
     light_ = nullptr;
     settings_ = nullptr;
@@ -548,8 +612,11 @@ void GLRenderer::collect(Engine& e) {
                 GpuMesh* g = mesh(mf->mesh);
                 if (!g) continue;
                 const Mat4& m = getModel();
-                meshItems_.push_back({static_cast<MeshRenderer*>(comp), g, m, o->layer, Vec3(m * Vec4(g->center, 1)),
-                                      g->radius * maxScale(m)});
+                auto* mr = static_cast<MeshRenderer*>(comp);
+                static const Material kDefault;
+                const Material* mat = mr->materials.empty() ? &kDefault : &mr->materials[0];
+                candidates_.push_back({mr, mat, mf->mesh.get(), g->vao, g->count, m, o->layer,
+                                       Vec3(m * Vec4(g->center, 1)), g->radius * maxScale(m), mr->castShadows});
             } else if (ti == typeid(SpriteRenderer)) {
                 auto* s = static_cast<SpriteRenderer*>(comp);
                 if (!s->sprite) continue;
@@ -568,6 +635,155 @@ void GLRenderer::collect(Engine& e) {
         }
     }
     if (!settings_) settings_ = &defaults_;
+    batchStatic();
+}
+
+void GLRenderer::batchStatic() {
+    for (auto& [k, v] : groups_) v.clear();
+    for (int i = 0; i < int(candidates_.size()); ++i) {
+        const MeshItem& it = candidates_[size_t(i)];
+        StaticState& st = static_[it.renderer];
+        if (st.seen + 1 == frame_ && st.model == it.model) ++st.stableFrames;
+        else st.stableFrames = 0;
+        st.model = it.model;
+        st.seen = frame_;
+        const Material& m = *it.mat;
+        if (st.stableFrames < kStableFrames || m.transparent || it.mesh->vertices.size() > kMaxBatchedVertices ||
+            std::fabs(glm::determinant(glm::mat3(it.model))) < 1e-12f) {
+            meshItems_.push_back(it);
+            continue;
+        }
+        BatchKey k;
+        std::memset(&k, 0, sizeof k);  // padding takes part in the hash
+        k.color[0] = m.color.r, k.color[1] = m.color.g, k.color[2] = m.color.b, k.color[3] = m.color.a;
+        k.emission[0] = m.emission.r, k.emission[1] = m.emission.g, k.emission[2] = m.emission.b;
+        k.tiling[0] = m.tiling.x, k.tiling[1] = m.tiling.y;
+        k.texture = texture(m.texture) ? m.texture.get() : nullptr;
+        k.unlit = m.unlit;
+        k.castShadows = it.castShadows;
+        k.layer = it.layer;
+        k.cellX = int(std::floor(it.center.x / kBatchCell));
+        k.cellZ = int(std::floor(it.center.z / kBatchCell));
+        groups_[k].push_back(i);
+    }
+    for (auto& [key, members] : groups_) {
+        if (members.empty()) continue;
+        // What the batch holds: which meshes, which versions, where.
+        uint64_t sig = 1469598103934665603ull;
+        auto mix = [&](const void* p, size_t n) {
+            const unsigned char* b = static_cast<const unsigned char*>(p);
+            for (size_t i = 0; i < n; ++i) sig = (sig ^ b[i]) * 1099511628211ull;
+        };
+        for (int i : members) {
+            const MeshItem& it = candidates_[size_t(i)];
+            mix(&it.renderer, sizeof it.renderer);
+            mix(&it.mesh, sizeof it.mesh);
+            mix(&it.mesh->version, sizeof it.mesh->version);
+            mix(&it.model[0][0], sizeof(float) * 16);
+        }
+        StaticBatch& b = staticBatches_[key];
+        if (!b.vao || b.signature != sig) buildBatch(b, members, sig);
+        b.material = *candidates_[size_t(members[0])].mat;
+        b.used = frame_;
+        if (b.count > 0)
+            meshItems_.push_back({nullptr, &b.material, nullptr, b.vao, b.count, Mat4(1), key.layer, b.center, b.radius,
+                                  key.castShadows});
+    }
+    // Forget what left the scene.
+    if (frame_ % 120 == 0) {
+        for (auto it = static_.begin(); it != static_.end();)
+            it = it->second.seen + 1 < frame_ ? static_.erase(it) : std::next(it);
+        for (auto it = staticBatches_.begin(); it != staticBatches_.end();) {
+            if (it->second.used + 60 < frame_) {
+                glDeleteVertexArrays(1, &it->second.vao);
+                glDeleteBuffers(1, &it->second.vbo);
+                glDeleteBuffers(1, &it->second.ibo);
+                it = staticBatches_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        for (auto it = groups_.begin(); it != groups_.end();) it = it->second.empty() ? groups_.erase(it) : std::next(it);
+    }
+}
+
+void GLRenderer::buildBatch(StaticBatch& b, const std::vector<int>& members, uint64_t signature) {
+    meshScratch_.clear();
+    indexScratch_.clear();
+    Vec3 lo{1e30f}, hi{-1e30f};
+    for (int i : members) {
+        const MeshItem& it = candidates_[size_t(i)];
+        const Mesh& m = *it.mesh;
+        const size_t nv = m.vertices.size();
+        const bool hasN = m.normals.size() == nv, hasUv = m.uv.size() == nv, hasC = m.colors.size() == nv;
+        const glm::mat3 m3(it.model);
+        const glm::mat3 nm = glm::transpose(glm::inverse(m3));
+        const bool mirrored = glm::determinant(m3) < 0;
+        const uint32_t base = uint32_t(meshScratch_.size());
+        // Face normals for meshes without their own, as the single-mesh path does.
+        std::vector<Vec3> faceN;
+        if (!hasN) {
+            faceN.assign(nv, Vec3{0});
+            for (size_t t = 0; t + 2 < m.triangles.size(); t += 3) {
+                int a = m.triangles[t], bb = m.triangles[t + 1], c = m.triangles[t + 2];
+                if (a < 0 || bb < 0 || c < 0 || size_t(a) >= nv || size_t(bb) >= nv || size_t(c) >= nv) continue;
+                Vec3 n = glm::cross(m.vertices[bb] - m.vertices[a], m.vertices[c] - m.vertices[a]);
+                faceN[a] += n, faceN[bb] += n, faceN[c] += n;
+            }
+        }
+        for (size_t v = 0; v < nv; ++v) {
+            MeshVertex mv;
+            const Vec3 p = Vec3(it.model * Vec4(m.vertices[v], 1));
+            lo = glm::min(lo, p);
+            hi = glm::max(hi, p);
+            Vec3 n = nm * (hasN ? m.normals[v] : faceN[v]);
+            const float l = glm::length(n);
+            n = l > 0 ? n / l : Vec3{0, 1, 0};
+            const Vec2 uv = hasUv ? m.uv[v] : Vec2{0};
+            const Color c = hasC ? m.colors[v] : Color{1, 1, 1, 1};
+            mv.p[0] = p.x, mv.p[1] = p.y, mv.p[2] = p.z;
+            mv.n[0] = n.x, mv.n[1] = n.y, mv.n[2] = n.z;
+            mv.uv[0] = uv.x, mv.uv[1] = uv.y;
+            mv.c[0] = c.r, mv.c[1] = c.g, mv.c[2] = c.b, mv.c[3] = c.a;
+            meshScratch_.push_back(mv);
+        }
+        for (size_t t = 0; t + 2 < m.triangles.size(); t += 3) {
+            int a = m.triangles[t], bb = m.triangles[t + 1], c = m.triangles[t + 2];
+            if (a < 0 || bb < 0 || c < 0 || size_t(a) >= nv || size_t(bb) >= nv || size_t(c) >= nv) continue;
+            // A mirrored member is turned back so the whole batch winds one way.
+            if (mirrored) std::swap(bb, c);
+            indexScratch_.push_back(base + uint32_t(a));
+            indexScratch_.push_back(base + uint32_t(bb));
+            indexScratch_.push_back(base + uint32_t(c));
+        }
+    }
+    if (!b.vao) {
+        glGenVertexArrays(1, &b.vao);
+        glGenBuffers(1, &b.vbo);
+        glGenBuffers(1, &b.ibo);
+        glBindVertexArray(b.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, b.vbo);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, b.ibo);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), (void*)offsetof(MeshVertex, p));
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), (void*)offsetof(MeshVertex, n));
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), (void*)offsetof(MeshVertex, uv));
+        glEnableVertexAttribArray(3);
+        glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), (void*)offsetof(MeshVertex, c));
+    }
+    glBindVertexArray(b.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, b.vbo);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(meshScratch_.size() * sizeof(MeshVertex)), meshScratch_.data(),
+                 GL_STATIC_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indexScratch_.size() * sizeof(uint32_t)), indexScratch_.data(),
+                 GL_STATIC_DRAW);
+    glBindVertexArray(0);
+    b.count = GLsizei(indexScratch_.size());
+    b.center = meshScratch_.empty() ? Vec3{0} : (lo + hi) * 0.5f;
+    b.radius = meshScratch_.empty() ? 0 : glm::length(hi - lo) * 0.5f;
+    b.signature = signature;
 }
 
 namespace {
@@ -600,6 +816,8 @@ CameraMatrices cameraMatrices(const Camera& cam, float aspect) {
 
 void GLRenderer::shadowPass(Engine& e) {
     shadowsOn_ = false;
+    shadowFbo_ = shadowFbos_[frame_ & 1];
+    shadowTex_ = shadowTexs_[frame_ & 1];
     if (!shadowFbo_ || !light_ || !light_->shadows) return;
     const Camera* cam = e.mainCamera();
     if (!cam || cam->orthographic) {
@@ -642,12 +860,11 @@ void GLRenderer::shadowPass(Engine& e) {
     glUseProgram(shadowProg_);
     glUniformMatrix4fv(shLvp_, 1, GL_FALSE, &lightViewProj_[0][0]);
     for (const MeshItem& it : meshItems_) {
-        if (!it.renderer->castShadows || !inMask(cam->cullingMask, it.layer)) continue;
-        if (it.renderer->materials.empty() == false && it.renderer->materials[0].transparent) continue;
+        if (!it.castShadows || it.mat->transparent || !inMask(cam->cullingMask, it.layer)) continue;
         if (!fr.visible(it.center, it.radius)) continue;
         glUniformMatrix4fv(shModel_, 1, GL_FALSE, &it.model[0][0]);
-        glBindVertexArray(it.gpu->vao);
-        glDrawElements(GL_TRIANGLES, it.gpu->count, GL_UNSIGNED_INT, nullptr);
+        glBindVertexArray(it.vao);
+        glDrawElements(GL_TRIANGLES, it.count, GL_UNSIGNED_INT, nullptr);
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
     shadowsOn_ = true;
@@ -700,7 +917,6 @@ void GLRenderer::drawCamera(Engine&, const Camera& cam, int W, int H) {
             glUseProgram(skyProg_);
             const Mat4 inv = glm::inverse(cm.viewProj);
             glUniformMatrix4fv(skyInv_, 1, GL_FALSE, &inv[0][0]);
-            glUniform3f(skyCam_, cm.pos.x, cm.pos.y, cm.pos.z);
             glUniform3f(skyHorizon_, rs.skyHorizon.r, rs.skyHorizon.g, rs.skyHorizon.b);
             glUniform3f(skyTop_, rs.skyTop.r, rs.skyTop.g, rs.skyTop.b);
             glUniform3f(skyFog_, rs.fogColor.r, rs.fogColor.g, rs.fogColor.b);
@@ -763,8 +979,7 @@ void GLRenderer::drawMeshes(const Mat4& viewProj, Vec3 camPos, Vec3 camFwd, int 
     opaque_.clear();
     for (const MeshItem& it : meshItems_) {
         if (!inMask(mask, it.layer) || !fr.visible(it.center, it.radius)) continue;
-        const Material* mat = it.renderer->materials.empty() ? nullptr : &it.renderer->materials[0];
-        (mat && mat->transparent ? transparent_ : opaque_).push_back(&it);
+        (it.mat->transparent ? transparent_ : opaque_).push_back(&it);
     }
     // Near to far: the depth test then rejects hidden pixels before shading
     // them. Huge meshes (ground) go last, their centre says little.
@@ -789,8 +1004,7 @@ void GLRenderer::drawMeshes(const Mat4& viewProj, Vec3 camPos, Vec3 camFwd, int 
 }
 
 void GLRenderer::drawMesh(const MeshItem& it) {
-    static const Material kDefault;
-    const Material& mat = it.renderer->materials.empty() ? kDefault : it.renderer->materials[0];
+    const Material& mat = *it.mat;
     glUniformMatrix4fv(mu_.model, 1, GL_FALSE, &it.model[0][0]);
     const glm::mat3 m3(it.model);
     const float det = glm::determinant(m3);
@@ -808,8 +1022,8 @@ void GLRenderer::drawMesh(const MeshItem& it) {
     glUniform1i(mu_.hasTex, tex ? 1 : 0);
     glBindTexture(GL_TEXTURE_2D, tex ? tex : whiteTex_);
     glBindSampler(0, (mat.texture && !mat.texture->repeat) ? sampClamp_ : sampRepeat_);
-    glBindVertexArray(it.gpu->vao);
-    glDrawElements(GL_TRIANGLES, it.gpu->count, GL_UNSIGNED_INT, nullptr);
+    glBindVertexArray(it.vao);
+    glDrawElements(GL_TRIANGLES, it.count, GL_UNSIGNED_INT, nullptr);
 }
 
 void GLRenderer::drawWorldQuads(const Mat4& viewProj, Vec3 camPos, Vec3 camFwd, int mask, const Frustum& fr) {

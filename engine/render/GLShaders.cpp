@@ -73,6 +73,7 @@ out vec3 vWorld;
 out vec3 vNormal;
 out vec2 vUv;
 out vec4 vColor;
+invariant gl_Position;  // the depth pre-pass must land on the same depths
 void main() {
     vec4 w = uModel * vec4(aPos, 1.0);
     vWorld = w.xyz;
@@ -158,7 +159,11 @@ const char* kShadowVS = R"(
 layout(location = 0) in vec3 aPos;
 uniform mat4 uModel;
 uniform mat4 uLightViewProj;
-void main() { gl_Position = uLightViewProj * (uModel * vec4(aPos, 1.0)); }
+invariant gl_Position;
+void main() {
+    vec4 w = uModel * vec4(aPos, 1.0);
+    gl_Position = uLightViewProj * w;
+}
 )";
 
 const char* kShadowFS = R"(
@@ -166,31 +171,31 @@ out vec4 fragColor;
 void main() { fragColor = vec4(1.0); }
 )";
 
-// Sky gradient on a full-screen triangle, from the view direction of each pixel.
+// Sky gradient on a full-screen triangle, from the view direction of each
+// pixel. The ray is linear across the screen, so it is found per vertex.
 const char* kSkyVS = R"(
-out vec2 vNdc;
+uniform mat4 uInvViewProj;
+out vec3 vRay;
 void main() {
     vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
-    vNdc = p;
+    vec4 far = uInvViewProj * vec4(p, 1.0, 1.0);
+    vec4 near = uInvViewProj * vec4(p, -1.0, 1.0);
+    vRay = far.xyz / far.w - near.xyz / near.w;
     gl_Position = vec4(p, 0.9999, 1.0);
 }
 )";
 
 const char* kSkyFS = R"(
-in vec2 vNdc;
+in vec3 vRay;
 out vec4 fragColor;
-uniform mat4 uInvViewProj;
-uniform vec3 uCamPos;
 uniform vec3 uHorizon;
 uniform vec3 uTop;
 uniform vec3 uFogColor;
 uniform float uFogOn;
 void main() {
-    vec4 far = uInvViewProj * vec4(vNdc, 1.0, 1.0);
-    vec4 near = uInvViewProj * vec4(vNdc, -1.0, 1.0);
-    vec3 dir = normalize(far.xyz / far.w - near.xyz / near.w);
+    vec3 dir = normalize(vRay);
     float up = clamp(dir.y, 0.0, 1.0);
-    vec3 sky = mix(uHorizon, uTop, pow(up, 0.55));
+    vec3 sky = mix(uHorizon, uTop, sqrt(up));
     // The ground side of the horizon takes the fog colour so the world fades into it.
     vec3 below = mix(uHorizon, uFogColor, uFogOn);
     vec3 c = dir.y >= 0.0 ? sky : mix(uHorizon, below * 0.92, clamp(-dir.y * 6.0, 0.0, 1.0));

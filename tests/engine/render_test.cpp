@@ -316,3 +316,26 @@ TEST_F(RenderTest, ScreenshotToAnUnwritablePathFails) {
     load(camera("Cam", 1, "#000000", -1, 0));
     EXPECT_FALSE(e().renderer()->screenshot(e(), "/nonexistent-dir/x/shot.png"));
 }
+
+// Objects that stood still long enough are drawn merged; moving one, or
+// changing its colour, shows at once.
+TEST_F(RenderTest, StillObjectsMergeAndStillFollowChanges) {
+    load(camera("Cam", 1, "#000000", -1, 0) + "," +
+         cube("A", "[-1, 0, 5]", "[0.5, 0.5, 0.5]", R"({"color": "#ff0000", "unlit": true})") + "," +
+         cube("B", "[1, 0, 5]", "[0.5, 0.5, 0.5]", R"({"color": "#ff0000", "unlit": true})"));
+    Camera* cam = e().find("Cam")->getComponent<Camera>();
+    auto px = [&](const Image& img, Vec3 w) {
+        Vec3 s = cam->worldToScreenPoint(w);
+        return img.atPointer(s.x, s.y);
+    };
+    for (int i = 0; i < 6; ++i) shot();  // long enough to count as still
+    Image still = shot();
+    EXPECT_TRUE(near(px(still, {-1, 0, 5}), kRed));
+    EXPECT_TRUE(near(px(still, {1, 0, 5}), kRed));
+    e().find("A")->transform()->setPosition({0, 1, 5});
+    e().find("B")->getComponent<MeshRenderer>()->material().color = {0, 0, 1, 1};
+    Image changed = shot();
+    EXPECT_TRUE(near(px(changed, {-1, 0, 5}), kBlack));
+    EXPECT_TRUE(near(px(changed, {0, 1, 5}), kRed));
+    EXPECT_TRUE(near(px(changed, {1, 0, 5}), kBlue));
+}
