@@ -130,7 +130,10 @@ DriveResult drive(const DriveOptions& o) {
         e.frame(h.dt());
         r.frames = f;
         if (r.finishFrame < 0 && held)
-            if (auto* rb = held->getComponent<Rigidbody>(); rb && rb->isKinematic) r.finishFrame = f;
+            if (auto* rb = held->getComponent<Rigidbody>(); rb && rb->isKinematic) {
+                r.finishFrame = f;
+                for (auto& obj : e.objects()) r.trashCansGone += obj->name == "Trash Can" && !obj->activeSelf();
+            }
         if (r.firstHitFrame < 0 && e.prefs().getInt("shake") == 1) r.firstHitFrame = f;
         if (r.endFrame < 0 && !e.prefs().getString("GameOver").empty()) r.endFrame = f;
         if (r.endFrame >= 0 && f >= r.endFrame + o.stopAfterEnd) break;

@@ -15,6 +15,7 @@ struct DriveResult {
     long long firstHitFrame = -1; // frame in which "shake" first turned 1
     long long endFrame = -1;      // frame in which "GameOver" was first written
     std::string outcome;          // "GameOver" at the end
+    int trashCansGone = 0;        // trash cans taken away by the time of the finish
 };
 
 struct DriveOptions {

@@ -122,6 +122,7 @@ TEST(LevelRun, DrivingTheCourseReachesTheFinish) {
     int spawns = 0;
     for (auto& l : d["log"]) spawns += l["text"] == "Spawn";
     EXPECT_GE(spawns, 2);
+
     EXPECT_NE(prefInt(d, "cam"), 0);  // the finish view
 }
 
@@ -182,6 +183,7 @@ TEST(LevelCourses, EachIsDrivableWellWithinItsTime) {
         DriveResult r = drive(o);
         EXPECT_EQ(r.outcome, "LevelComplete") << "Level" << level << " after " << r.frames << " frames";
         EXPECT_LT(r.firstHitFrame, 0) << "Level" << level << " hit an obstacle at frame " << r.firstHitFrame;
+        EXPECT_GE(r.trashCansGone, 1) << "Level" << level << ": trash cans on the line go away under the truck";
         std::printf("Level%d: finish after %.1f s of driving\n", level, (r.finishFrame - o.startFrame) / 60.0);
     }
 }

@@ -61,6 +61,6 @@ TEST(LevelScenes, CarryTheSceneContract) {
         EXPECT_EQ(names["Cube"], 1) << name;
         EXPECT_GE(names["Road"], 10) << name;
         EXPECT_GE(names["Ground"], 1) << name;
-        EXPECT_GE(trashColliders, 3) << name;
+        EXPECT_GE(trashColliders, 2) << name;
     }
 }

@@ -310,11 +310,8 @@ J levelScene(const Course& c, DriveLine& line) {
         };
         // Trash cans on the driving line, clear of the swerves.
         for (double a = firstAt + c.obstacleEvery / 2; a <= lastAt; a += 2 * c.obstacleEvery) {
-            const double lat = lateral(a);
-            for (int k = -1; k <= 1; ++k) {
-                const P2 p = at(s, a + k * 0.9, lat + k * 0.8);
-                addChild(course, instance("Level/TrashCan", "Trash Can", {p.x, kRoadTop, p.z}, rng.uni(0, 360)));
-            }
+            const P2 p = at(s, a, lateral(a));
+            addChild(course, instance("Level/TrashCan", "Trash Can", {p.x, kRoadTop, p.z}, rng.uni(0, 360)));
         }
         // Respawn point after each corner, facing along the road.
         {

@@ -79,7 +79,8 @@ J trashCan() {
     addChild(o, part("Bin", "Cylinder", {0, 0.45, 0}, {0.6, 0.9, 0.6}, col("#3f7f4a")));
     addChild(o, part("Lid", "Cylinder", {0, 0.93, 0}, {0.66, 0.06, 0.66}, col("#2d5d36"), {}, false));
     addChild(o, part("Band", "Cylinder", {0, 0.7, 0}, {0.62, 0.05, 0.62}, col("#c9c9c4"), {}, false));
-    J box = object("Collider", {0, 0.5, 0}, {}, {0.7, 1.0, 0.7});
+    // Wider than the can, so the ray under the truck's middle finds it.
+    J box = object("Collider", {0, 0.5, 0}, {}, {2.4, 1.0, 2.4});
     box["tag"] = "trashCan";
     addComp(box, boxCollider(true));
     addChild(o, box);
