@@ -157,7 +157,6 @@ J hud(int level) {
              {"Truck4", "truck4"},
              {"Truck5", "truck5"},
              {"Truck6", "truck6"},
-             {"Truck", "truck1"},
              {"OutSideCamera", "outsideCamera"},
              {"OutSideCamera1", "outsideCamera1"},
              {"timeBar", "timeBar"},
