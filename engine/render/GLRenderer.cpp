@@ -530,7 +530,7 @@ GpuMesh* GLRenderer::mesh(const std::shared_ptr<Mesh>& m) {
     g.count = GLsizei(indexScratch_.size());
 
     // A mesh that changed before is one the game keeps changing (skid
-    // marks): stream it, re-specifying the store so the driver never waits
+    // marks): stream it into a freshly allocated store so the driver never waits
     // for the previous frame's draw.
     const GLenum usage = g.uploads > 1 ? GL_STREAM_DRAW : GL_STATIC_DRAW;
     glBindVertexArray(g.vao);

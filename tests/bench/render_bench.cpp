@@ -1,5 +1,5 @@
 // Rendering costs on whatever GL the machine has (llvmpipe here): a bare
-// clear-and-swap frame, and a whole frame of the demo scene. Run under a
+// clear-and-swap frame, and whole frames of the demo scene and a level. Run under a
 // display (xvfb-run) so the swap is a real one:
 //   xvfb-run -a -s "-screen 0 1920x1080x24" hauler_bench --benchmark_filter=Render
 #include <benchmark/benchmark.h>
@@ -49,7 +49,8 @@ void BM_RenderClearAndSwap(benchmark::State& st) {
 }
 BENCHMARK(BM_RenderClearAndSwap)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_RenderDemoFrame(benchmark::State& st) {
+// A whole frame (logic, physics, rendering, swap) of a scene at 1280x720.
+void BM_RenderSceneFrame(benchmark::State& st, const char* scene) {
     Window w;
     if (!w.ok) {
         st.SkipWithError("no window");
@@ -59,8 +60,8 @@ void BM_RenderDemoFrame(benchmark::State& st) {
     o.assets = HAULER_TEST_ASSETS;
     o.echoLog = false;
     std::string err;
-    if (!bootstrap(*w.e, o, err) || !w.e->loadSceneNow("Demo")) {
-        st.SkipWithError("no demo scene");
+    if (!bootstrap(*w.e, o, err) || !w.e->loadSceneNow(scene)) {
+        st.SkipWithError("no such scene");
         return;
     }
     w.e->platform().setScreenSize(w.desk->screenWidth(), w.desk->screenHeight());
@@ -79,6 +80,7 @@ void BM_RenderDemoFrame(benchmark::State& st) {
     st.counters["width"] = w.desk->screenWidth();
     st.counters["height"] = w.desk->screenHeight();
 }
-BENCHMARK(BM_RenderDemoFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_RenderSceneFrame, Demo, "Demo")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_RenderSceneFrame, Level1, "Level1")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
