@@ -106,6 +106,8 @@ struct StaticBatch {
 };
 struct StaticState {
     Mat4 model{0};
+    const Mesh* mesh = nullptr;
+    unsigned long long meshVersion = 0;
     int stableFrames = 0;
     unsigned long long seen = 0;
 };
@@ -643,9 +645,15 @@ void GLRenderer::batchStatic() {
     for (int i = 0; i < int(candidates_.size()); ++i) {
         const MeshItem& it = candidates_[size_t(i)];
         StaticState& st = static_[it.renderer];
-        if (st.seen + 1 == frame_ && st.model == it.model) ++st.stableFrames;
-        else st.stableFrames = 0;
+        // Still means the same pose and the same mesh: a mesh the game keeps
+        // rebuilding (skid marks) stays out of the batches.
+        if (st.seen + 1 == frame_ && st.model == it.model && st.mesh == it.mesh && st.meshVersion == it.mesh->version)
+            ++st.stableFrames;
+        else
+            st.stableFrames = 0;
         st.model = it.model;
+        st.mesh = it.mesh;
+        st.meshVersion = it.mesh->version;
         st.seen = frame_;
         const Material& m = *it.mat;
         if (st.stableFrames < kStableFrames || m.transparent || it.mesh->vertices.size() > kMaxBatchedVertices ||
