@@ -25,6 +25,7 @@ void Behaviour::startRoutine(const std::string& name, Routine r) {
     slot->handle = h;
     RoutineSlot* raw = slot.get();
     routines_.push_back(std::move(slot));
+    engine().routinesStarted(this);
     // Runs at once up to its first wait.
     resumeSlot(*raw);
 }

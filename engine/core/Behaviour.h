@@ -71,6 +71,7 @@ private:
     std::vector<std::unique_ptr<RoutineSlot>> routines_;
     std::unordered_map<std::string, std::function<void(const MsgArg&)>> messages_;
     bool started_ = false;
+    bool listedForRoutines_ = false;
     unsigned long long serial_ = 0;
 };
 

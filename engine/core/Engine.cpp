@@ -65,6 +65,9 @@ void Engine::componentAdded(Component* c) {
     if (c->isBehaviour()) {
         auto* b = static_cast<Behaviour*>(c);
         b->serial_ = nextSerial();
+        behaviours_.push_back(std::static_pointer_cast<Component>(c->sharedSelf()));
+    } else if (dynamic_cast<Camera*>(c)) {
+        cameras_.push_back(std::static_pointer_cast<Component>(c->sharedSelf()));
     } else if (dynamic_cast<Animation*>(c) || dynamic_cast<Animator*>(c) || dynamic_cast<MessageTimer*>(c) ||
                dynamic_cast<AudioSource*>(c)) {
         tickers_.push_back(std::static_pointer_cast<Component>(c->sharedSelf()));
@@ -74,8 +77,14 @@ void Engine::componentAdded(Component* c) {
     if (o && o->activeInHierarchy()) objectActivationChanged(o);
 }
 
+void Engine::refreshActive(GameObject* obj) {
+    obj->hierActive_ = obj->computeActiveInHierarchy();
+    for (Transform* k : obj->transform_->children()) refreshActive(k->gameObject());
+}
+
 void Engine::objectActivationChanged(GameObject* obj) {
     if (!obj || obj->isDead()) return;
+    refreshActive(obj);
     if (SceneLoader::loading(*this)) return;
     bool active = obj->activeInHierarchy() && !obj->isDestroying();
     if (active) activateTree(obj);
@@ -210,22 +219,37 @@ std::vector<GameObject*> Engine::roots() const {
 }
 
 Camera* Engine::mainCamera() const {
-    for (auto& o : objects_) {
-        if (o->isDestroying() || !o->activeInHierarchy()) continue;
-        for (auto* c : o->getComponents<Camera>())
-            if (c->enabled() && c->isMain) return c;
-    }
+    for (auto& w : cameras_)
+        if (auto c = w.lock()) {
+            auto* cam = static_cast<Camera*>(c.get());
+            if (!cam->isDead() && !cam->isDestroying() && cam->isMain && cam->isActiveAndEnabled()) return cam;
+        }
     return nullptr;
 }
 std::vector<Camera*> Engine::camerasByDepth() const {
     std::vector<Camera*> cams;
-    for (auto& o : objects_) {
-        if (o->isDestroying() || !o->activeInHierarchy()) continue;
-        for (auto* c : o->getComponents<Camera>())
-            if (c->enabled()) cams.push_back(c);
-    }
+    for (auto& w : cameras_)
+        if (auto c = w.lock()) {
+            auto* cam = static_cast<Camera*>(c.get());
+            if (!cam->isDead() && !cam->isDestroying() && cam->isActiveAndEnabled()) cams.push_back(cam);
+        }
     std::stable_sort(cams.begin(), cams.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
     return cams;
+}
+
+const std::vector<AudioSource*>& Engine::audioSources() {
+    audioScratch_.clear();
+    for (auto& w : tickers_)
+        if (auto c = w.lock())
+            if (!c->isDead())
+                if (auto* a = dynamic_cast<AudioSource*>(c.get())) audioScratch_.push_back(a);
+    return audioScratch_;
+}
+
+void Engine::routinesStarted(Behaviour* b) {
+    if (b->listedForRoutines_) return;
+    b->listedForRoutines_ = true;
+    routineOwners_.push_back(std::static_pointer_cast<Component>(b->sharedSelf()));
 }
 
 GameObject* Engine::instantiate(const std::string& templatePath, Vec3 pos, Quat rot, Transform* parent) {
@@ -358,9 +382,19 @@ void Engine::pointerHooks() {
 
 void Engine::resumeRoutines() {
     scratch_.clear();
-    for (auto& o : objects_)
-        for (auto& c : o->components_)
-            if (c->isBehaviour() && !static_cast<Behaviour*>(c.get())->routines_.empty()) scratch_.push_back(c);
+    size_t live = 0;
+    for (auto& w : routineOwners_) {
+        auto c = w.lock();
+        if (!c || c->isDead()) continue;
+        auto* b = static_cast<Behaviour*>(c.get());
+        if (b->routines_.empty()) {
+            b->listedForRoutines_ = false;
+            continue;
+        }
+        routineOwners_[live++] = w;
+        scratch_.push_back(std::move(c));
+    }
+    routineOwners_.resize(live);
     for (auto& c : scratch_) {
         auto* b = static_cast<Behaviour*>(c.get());
         if (b->isDead()) continue;
@@ -439,14 +473,18 @@ void Engine::frame(double frameTime) {
     pointerHooks();
 
     // 5. Update, creation order.
+    // Behaviours are listed as they are created, so the list is in creation order.
     order_.clear();
-    for (auto& o : objects_)
-        for (auto& c : o->components_)
-            if (c->isBehaviour()) order_.push_back(c);
-    // Serials are unique, so an unstable sort is exact (and allocation-free).
-    std::sort(order_.begin(), order_.end(), [](auto& a, auto& b) {
-        return static_cast<Behaviour*>(a.get())->serial_ < static_cast<Behaviour*>(b.get())->serial_;
-    });
+    {
+        size_t live = 0;
+        for (auto& w : behaviours_) {
+            auto c = w.lock();
+            if (!c || c->isDead()) continue;
+            behaviours_[live++] = w;
+            order_.push_back(std::move(c));
+        }
+        behaviours_.resize(live);
+    }
     for (auto& c : order_) {
         auto* b = static_cast<Behaviour*>(c.get());
         if (b->started_ && !b->isDead() && b->isActiveAndEnabled()) safeCall("update", b, [&] { b->update(); });

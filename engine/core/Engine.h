@@ -24,6 +24,7 @@
 namespace eng {
 
 class Camera;
+class AudioSource;
 
 // Hooks for engine subsystems outside core (the ad SDK's event queue, host
 // messages): called at the input step of every frame.
@@ -88,6 +89,11 @@ public:
     const std::vector<std::shared_ptr<GameObject>>& objects() const { return objects_; }
     std::vector<GameObject*> roots() const;
 
+    // Live audio sources, creation order (for audio back-ends).
+    const std::vector<AudioSource*>& audioSources();
+    // For routines: a behaviour that now has running routines.
+    void routinesStarted(Behaviour* b);
+
     // The scene's main camera: the first enabled camera marked main.
     Camera* mainCamera() const;
     std::vector<Camera*> camerasByDepth() const;
@@ -134,6 +140,7 @@ public:
 
 private:
     void activateTree(GameObject* obj);
+    void refreshActive(GameObject* obj);
     void deactivateTree(GameObject* obj);
     void runStarts();
     void pointerHooks();
@@ -170,6 +177,10 @@ private:
     std::vector<std::shared_ptr<Component>> order_;  // this frame's behaviours, creation order
     std::vector<std::weak_ptr<Component>> pendingStart_;  // enabled, not started yet
     std::vector<std::weak_ptr<Component>> tickers_;       // animations, animators, timers, audio sources
+    std::vector<std::weak_ptr<Component>> behaviours_;    // creation order
+    std::vector<std::weak_ptr<Component>> routineOwners_;
+    std::vector<std::weak_ptr<Component>> cameras_;
+    std::vector<AudioSource*> audioScratch_;
     std::string sceneName_;
     std::string pendingScene_;
     Ref<GameObject> pointerOver_, pointerPressed_;

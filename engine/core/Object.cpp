@@ -101,7 +101,6 @@ void Transform::setParent(Transform* p, bool keepWorld) {
     Vec3 wp = position();
     Quat wr = rotation();
     Vec3 ws = lossyScale();
-    bool wasActive = owner_ ? owner_->activeInHierarchy() : false;
     if (parent_) {
         auto& c = parent_->children_;
         c.erase(std::remove(c.begin(), c.end(), this), c.end());
@@ -115,7 +114,7 @@ void Transform::setParent(Transform* p, bool keepWorld) {
         localScale_ = Vec3(ps.x != 0 ? ws.x / ps.x : ws.x, ps.y != 0 ? ws.y / ps.y : ws.y, ps.z != 0 ? ws.z / ps.z : ws.z);
     }
     touch();
-    if (owner_ && engine_ && wasActive != owner_->activeInHierarchy()) engine_->objectActivationChanged(owner_);
+    if (owner_ && engine_) engine_->objectActivationChanged(owner_);
 }
 
 Transform* Transform::find(const std::string& path) const {
@@ -155,7 +154,7 @@ unsigned long long Transform::hierarchyStamp() const {
 GameObject::GameObject(Engine* engine, std::string n) : name(std::move(n)), engine_(engine) {}
 GameObject::~GameObject() = default;
 
-bool GameObject::activeInHierarchy() const {
+bool GameObject::computeActiveInHierarchy() const {
     if (!activeSelf_ || dead_) return false;
     for (Transform* p = transform_ ? transform_->parent() : nullptr; p; p = p->parent())
         if (!p->gameObject()->activeSelf_) return false;

@@ -2,6 +2,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <typeinfo>
 #include <vector>
 
@@ -33,14 +34,18 @@ protected:
 };
 
 // Declares the type name used in scene data and dumps.
-#define HAULER_COMPONENT(Class)                                    \
-public:                                                            \
-    static constexpr const char* kTypeName = #Class;               \
-    const char* typeName() const override { return kTypeName; }
+#define HAULER_COMPONENT(Class)                                          \
+public:                                                                  \
+    static constexpr const char* kTypeName = #Class;                     \
+    const char* typeName() const override { return kTypeName; }          \
+    static const void* staticTypeId() { static const char id = 0; return &id; } \
+    const void* typeId() const override { return staticTypeId(); }
 
 class Component : public Object {
 public:
     virtual const char* typeName() const = 0;
+    // One address per concrete class: exact type tests without RTTI walks.
+    virtual const void* typeId() const = 0;
     // Public fields, for loading and for dumping.
     virtual void reflect(Reflector&) {}
 
@@ -173,7 +178,10 @@ public:
     Engine& engine() const { return *engine_; }
 
     bool activeSelf() const { return activeSelf_; }
-    bool activeInHierarchy() const;
+    // Kept up to date by the engine whenever an own or ancestor flag or the parent changes.
+    bool activeInHierarchy() const { return hierActive_ && !dead_; }
+    // The same, walking the ancestors (for the engine's bookkeeping).
+    bool computeActiveInHierarchy() const;
     void setActive(bool on);
 
     // Survives scene loads (applies to the root of its hierarchy).
@@ -208,6 +216,7 @@ private:
     Transform* transform_ = nullptr;
     std::vector<std::shared_ptr<Component>> components_;
     bool activeSelf_ = true;
+    bool hierActive_ = false;
     bool awakeDone_ = false;  // became active at least once
     unsigned long long serial_ = 0;  // creation order
 };
@@ -222,6 +231,12 @@ T* GameObject::addComponent(A&&... args) {
 }
 template <class T>
 T* GameObject::getComponent() const {
+    // Exact type first: cheap, and what nearly every lookup wants.
+    if constexpr (requires { T::staticTypeId(); }) {
+        for (auto& c : components_)
+            if (c->typeId() == T::staticTypeId() && !c->isDestroying()) return static_cast<T*>(c.get());
+        if constexpr (std::is_final_v<T>) return nullptr;
+    }
     for (auto& c : components_)
         if (!c->isDestroying())
             if (auto* t = dynamic_cast<T*>(c.get())) return t;
