@@ -245,6 +245,11 @@ T* GameObject::getComponent() const {
 template <class T>
 std::vector<T*> GameObject::getComponents() const {
     std::vector<T*> out;
+    if constexpr (std::is_final_v<T> && requires { T::staticTypeId(); }) {
+        for (auto& c : components_)
+            if (c->typeId() == T::staticTypeId() && !c->isDestroying()) out.push_back(static_cast<T*>(c.get()));
+        return out;
+    }
     for (auto& c : components_)
         if (!c->isDestroying())
             if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
