@@ -79,7 +79,7 @@ struct MeshItem {
 // dozen draw calls instead of thousands, which is what a software rasteriser
 // (and a phone's driver) needs.
 struct BatchKey {
-    float color[4], emission[3], tiling[2];
+    float emission[3], tiling[2];  // colours go into the vertices
     const Texture* texture;
     bool unlit;
     bool castShadows;
@@ -108,11 +108,12 @@ struct StaticState {
     Mat4 model{0};
     const Mesh* mesh = nullptr;
     unsigned long long meshVersion = 0;
+    Color color;
     int stableFrames = 0;
     unsigned long long seen = 0;
 };
 constexpr int kStableFrames = 3;            // unmoved this long counts as static
-constexpr float kBatchCell = 48.f;  // metres of world per batch: culling still works
+constexpr float kBatchCell = 96.f;  // metres of world per batch: small enough to cull
 constexpr size_t kMaxBatchedVertices = 20000;  // bigger meshes draw on their own
 
 struct QuadItem {
@@ -647,13 +648,15 @@ void GLRenderer::batchStatic() {
         StaticState& st = static_[it.renderer];
         // Still means the same pose and the same mesh: a mesh the game keeps
         // rebuilding (skid marks) stays out of the batches.
-        if (st.seen + 1 == frame_ && st.model == it.model && st.mesh == it.mesh && st.meshVersion == it.mesh->version)
+        if (st.seen + 1 == frame_ && st.model == it.model && st.mesh == it.mesh &&
+            st.meshVersion == it.mesh->version && st.color == it.mat->color)
             ++st.stableFrames;
         else
             st.stableFrames = 0;
         st.model = it.model;
         st.mesh = it.mesh;
         st.meshVersion = it.mesh->version;
+        st.color = it.mat->color;
         st.seen = frame_;
         const Material& m = *it.mat;
         if (st.stableFrames < kStableFrames || m.transparent || it.mesh->vertices.size() > kMaxBatchedVertices ||
@@ -663,7 +666,6 @@ void GLRenderer::batchStatic() {
         }
         BatchKey k;
         std::memset(&k, 0, sizeof k);  // padding takes part in the hash
-        k.color[0] = m.color.r, k.color[1] = m.color.g, k.color[2] = m.color.b, k.color[3] = m.color.a;
         k.emission[0] = m.emission.r, k.emission[1] = m.emission.g, k.emission[2] = m.emission.b;
         k.tiling[0] = m.tiling.x, k.tiling[1] = m.tiling.y;
         k.texture = texture(m.texture) ? m.texture.get() : nullptr;
@@ -688,10 +690,12 @@ void GLRenderer::batchStatic() {
             mix(&it.mesh, sizeof it.mesh);
             mix(&it.mesh->version, sizeof it.mesh->version);
             mix(&it.model[0][0], sizeof(float) * 16);
+            mix(&it.mat->color, sizeof(Color));
         }
         StaticBatch& b = staticBatches_[key];
         if (!b.vao || b.signature != sig) buildBatch(b, members, sig);
         b.material = *candidates_[size_t(members[0])].mat;
+        b.material.color = {1, 1, 1, 1};
         b.used = frame_;
         if (b.count > 0)
             meshItems_.push_back({nullptr, &b.material, nullptr, b.vao, b.count, Mat4(1), key.layer, b.center, b.radius,
@@ -748,7 +752,9 @@ void GLRenderer::buildBatch(StaticBatch& b, const std::vector<int>& members, uin
             const float l = glm::length(n);
             n = l > 0 ? n / l : Vec3{0, 1, 0};
             const Vec2 uv = hasUv ? m.uv[v] : Vec2{0};
-            const Color c = hasC ? m.colors[v] : Color{1, 1, 1, 1};
+            const Color mc = hasC ? m.colors[v] : Color{1, 1, 1, 1};
+            const Color& tint = it.mat->color;
+            const Color c{mc.r * tint.r, mc.g * tint.g, mc.b * tint.b, 1};
             mv.p[0] = p.x, mv.p[1] = p.y, mv.p[2] = p.z;
             mv.n[0] = n.x, mv.n[1] = n.y, mv.n[2] = n.z;
             mv.uv[0] = uv.x, mv.uv[1] = uv.y;

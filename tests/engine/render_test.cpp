@@ -124,7 +124,9 @@ TEST_F(RenderTest, CamerasDrawByDepthWithClearViewportAndMask) {
         ASSERT_EQ(img.h, 90);
         EXPECT_TRUE(near(img.at(120, 45), c.rightCentre));
         EXPECT_TRUE(near(img.at(10, 45), kRed));  // left half: A's clear
-        if (c.bDepth < 0 || !c.bEnabled) EXPECT_TRUE(near(img.at(80, 45), kGreen));  // A's cube, whole screen
+        if (c.bDepth < 0 || !c.bEnabled) {
+            EXPECT_TRUE(near(img.at(80, 45), kGreen));  // A's cube, whole screen
+        }
     }
 }
 
