@@ -39,7 +39,8 @@ const char* kUsage =
     "usage: hauler [--headless] [--scene NAME] [--data-dir DIR] [--assets DIR]\n"
     "              [--set K=V]... [--pref-int K=V]... [--pref-float K=V]... [--pref-string K=V]...\n"
     "              [--screen WxH] [--display WxH] [--touch] [--seed N] [--now YYYY-MM-DDTHH:MM:SS]\n"
-    "              [--frames N] [--dt S] [--input FILE] [--dump FILE] [--screenshot FILE] [--fullscreen]\n";
+    "              [--frames N] [--dt S] [--input FILE] [--dump FILE] [--screenshot FILE] [--fullscreen]\n"
+    "Headless runs go on until the game quits or N frames ran (60 when only --screenshot is given).\n";
 
 [[noreturn]] void bad(const std::string& why) {
     std::fprintf(stderr, "hauler: %s\n%s", why.c_str(), kUsage);
@@ -139,6 +140,8 @@ void writeDump(eng::Engine& e, const std::string& path) {
 }
 
 int runHeadless(Args& a) {
+    // A screenshot without a frame count shows the scene after one second.
+    if (a.frames < 0 && !a.screenshot.empty()) a.frames = 60;
     auto platform = std::make_unique<eng::HeadlessPlatform>();
     eng::Engine e(std::move(platform));
     std::string err;

@@ -19,8 +19,8 @@ namespace eng {
 namespace {
 
 void advanceAll(Engine& e, double dt) {
-    for (AudioSource* s : e.findObjectsOfType<AudioSource>())
-        if (s->enabled()) s->advance(dt);
+    for (AudioSource* s : e.audioSources())
+        if (s->isActiveAndEnabled()) s->advance(dt);
 }
 
 class SilentAudio final : public IAudio {
@@ -127,8 +127,8 @@ void OpenALBackend::update(Engine& e, double dt) {
     for (auto& [k, s] : shots_) s.seen = false;
 
     const Camera* cam = e.mainCamera();
-    for (AudioSource* src : e.findObjectsOfType<AudioSource>()) {
-        if (!src->enabled()) continue;
+    for (AudioSource* src : e.audioSources()) {
+        if (!src->isActiveAndEnabled()) continue;
         Voice& v = voices_[src];
         if (v.owner.expired() || v.owner.lock().get() != src) {
             if (v.source) freeSource(v.source);
