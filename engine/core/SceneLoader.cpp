@@ -90,9 +90,9 @@ public:
     void value(const char* n, std::string& v) override {
         if (auto* j = get(n)) { if (!j->is_string()) fail(n, "expected a string"); v = j->get<std::string>(); }
     }
-    void value(const char* n, Vec2& v) override { vec(n, &v.x, 2); }
-    void value(const char* n, Vec3& v) override { vec(n, &v.x, 3); }
-    void value(const char* n, Vec4& v) override { vec(n, &v.x, 4); }
+    void value(const char* n, Vec2& v) override { vec(n, v); }
+    void value(const char* n, Vec3& v) override { vec(n, v); }
+    void value(const char* n, Vec4& v) override { vec(n, v); }
     void value(const char* n, Quat& v) override {
         Vec3 e(0);
         if (auto* j = get(n)) {
@@ -185,11 +185,12 @@ private:
         used_.insert({cur, name});
         return &*it;
     }
-    void vec(const char* n, float* out, size_t k) {
+    template <int K>
+    void vec(const char* n, glm::vec<K, float>& out) {
         if (auto* j = get(n)) {
             float tmp[4];
-            if (!readNumbers(*j, tmp, k)) fail(n, "expected a list of " + std::to_string(k) + " numbers");
-            for (size_t i = 0; i < k; ++i) out[i] = tmp[i];
+            if (!readNumbers(*j, tmp, K)) fail(n, "expected a list of " + std::to_string(K) + " numbers");
+            for (int i = 0; i < K; ++i) out[i] = tmp[i];
         }
     }
     GameObject* resolve(const std::string& id) {

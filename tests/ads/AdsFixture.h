@@ -17,7 +17,7 @@ inline std::string fixtureRoot() { return std::string(HAULER_TEST_FIXTURES) + "/
 
 struct Options {
     bool touch = true;
-    std::vector<std::pair<std::string, std::string>> settings;
+    std::vector<std::pair<std::string, std::string>> settings = {};
 };
 
 class AdsFixture {

@@ -11,9 +11,9 @@
 namespace menutest {
 
 struct Options {
-    std::vector<std::pair<std::string, std::string>> settings;
-    std::vector<std::pair<std::string, int>> prefInts;
-    std::vector<std::pair<std::string, std::string>> prefStrings;
+    std::vector<std::pair<std::string, std::string>> settings = {};
+    std::vector<std::pair<std::string, int>> prefInts = {};
+    std::vector<std::pair<std::string, std::string>> prefStrings = {};
     std::string now = "2026-12-23T10:00:00";
     int screenW = 1280, screenH = 720;
     bool touch = false;

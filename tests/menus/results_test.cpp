@@ -151,7 +151,9 @@ TEST(GameOverController, SetUpAsksForTheOutcomesAdvertisement) {
         MenuRun m(canvasOutcome(c.result, 3, 3));
         m.open("Game Over");
         SCOPED_TRACE(c.result);
-        if (c.line) EXPECT_EQ(m.countLog(c.line), 1);
+        if (c.line) {
+            EXPECT_EQ(m.countLog(c.line), 1);
+        }
         EXPECT_EQ(m.countLog("showInterstitialAD:5") + m.countLog("showInterstitialAD:6"), c.line ? 1 : 0);
         EXPECT_EQ(m.pref("UnlockedLevel"), c.unlocked);
         EXPECT_EQ(m.pref("TotalEarning"), 620);
