@@ -127,6 +127,7 @@ struct Resting {
     EventLog* floorLog;
     GameObject* crate;
     EventLog* crateLog;
+    std::vector<std::shared_ptr<Object>> keep;
     Resting() {
         floor = w.ground(0);
         floorLog = floor->addComponent<EventLog>();
@@ -134,6 +135,7 @@ struct Resting {
         w.box(crate, {1, 1, 1});
         w.body(crate, 5);
         crateLog = crate->addComponent<EventLog>();
+        keep = {crate->sharedSelf(), crateLog->sharedSelf()};  // read after a destroy
         w.seconds(1);
         EXPECT_EQ(floorLog->enters, 1);
     }
@@ -200,12 +202,14 @@ TEST(PhysicsEvents, HandlersThatChangeTheWorldCrashNothing) {
     World w;
     w.ground(0);
     std::vector<GameObject*> crates;
+    std::vector<std::shared_ptr<Object>> keep;
     for (int i = 0; i < 6; ++i) {
         GameObject* c = w.object("Crate", {i * 2.f, 1 + i * 0.5f, 0});
         w.box(c, {1, 1, 1});
         w.body(c, 1);
         auto* log = c->addComponent<EventLog>();
         crates.push_back(c);
+        keep.push_back(c->sharedSelf());  // still readable once destroyed
         log->onAnyEvent = [&w, c, i] {
             switch (i % 3) {
                 case 0: w.e().destroy(c); break;

@@ -179,6 +179,7 @@ TEST_F(TweenTest, CompletionCallGoesToTheTargetAndIsSkippedWhenItIsGone) {
     auto* other = listener->addComponent<Receiver>();
     GameObject* doomed = e.createObject("Doomed");
     auto* gone = doomed->addComponent<Receiver>();
+    auto keepGone = gone->sharedSelf();  // read after its object is destroyed
 
     TweenParams p = linear(0.25f);
     p.onComplete = "done";
