@@ -8,7 +8,7 @@ PACKAGES=(
   libsdl2-dev libepoxy-dev libbullet-dev libopenal-dev libsqlite3-dev
   nlohmann-json3-dev libglm-dev libstb-dev fonts-dejavu-core
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  xvfb xauth mesa-utils libgl1-mesa-dri libopenal1
+  xvfb xauth mesa-utils libgl1-mesa-dri libegl-mesa0 libglx-mesa0 libopenal1
   xdg-utils
 )
 
