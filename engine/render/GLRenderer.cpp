@@ -79,7 +79,7 @@ struct MeshItem {
 // dozen draw calls instead of thousands, which is what a software rasteriser
 // (and a phone's driver) needs.
 struct BatchKey {
-    float emission[3], tiling[2];  // colours go into the vertices
+    float emission[3];  // colours and tiling go into the vertices
     const Texture* texture;
     bool unlit;
     bool castShadows;
@@ -202,8 +202,8 @@ private:
     void collect(Engine& e);
     void shadowPass(Engine& e);
     void drawCamera(Engine& e, const Camera& cam, int W, int H);
-    void drawMeshes(const Mat4& viewProj, Vec3 camPos, Vec3 camFwd, int mask, const Frustum& fr);
-    void drawMesh(const MeshItem& it);
+    void drawMeshes(const Mat4& viewProj, Vec3 camPos, Vec3 camFwd, int mask, const Frustum& fr, bool sky);
+    void drawMesh(const MeshItem& it, bool shadowed);
     void batchStatic();
     void buildBatch(StaticBatch& b, const std::vector<int>& members, uint64_t signature);
     void drawWorldQuads(const Mat4& viewProj, Vec3 camPos, Vec3 camFwd, int mask, const Frustum& fr);
@@ -223,7 +223,7 @@ private:
     GLuint fontTex(bool bold) { return (bold || !book_.loaded()) ? boldTex_ : bookTex_; }
 
     Engine& e_;
-    GLuint meshProg_ = 0, shadowProg_ = 0, skyProg_ = 0, quadProg_ = 0;
+    GLuint shadowProg_ = 0, skyProg_ = 0, quadProg_ = 0;
     GLuint emptyVao_ = 0, quadVao_ = 0, quadVbo_ = 0;
     size_t quadVboBytes_ = 0;
     GLuint sampRepeat_ = 0, sampClamp_ = 0, sampFont_ = 0, sampShadow_ = 0;
@@ -260,11 +260,34 @@ private:
     std::vector<GUITexture*> guiTextures_;
     TextLayout layout_;
 
-    struct Uniforms {
-        GLint model, viewProj, normalMat, tiling, color, emission, unlit, opaque, hasTex, tex;
-        GLint lightDir, lightColor, ambient, shadows, shadowMap, lightViewProj, shadowTexel, shadowUv;
+    // Mesh shader variants, one per set of features, built when first used.
+    enum : unsigned { kTextured = 1, kLit = 2, kShadowed = 4, kFogged = 8, kOpaque = 16, kVariants = 32 };
+    struct MeshProgram {
+        GLuint prog = 0;
+        bool tried = false;
+        GLint model, viewProj, normalMat, tiling, color, emission, tex;
+        GLint lightDir, lightColor, ambient, shadowMap, lightViewProj, shadowTexel, shadowUv;
         GLint camPos, fogColor, fog;
-    } mu_{};
+        unsigned long long pass = 0;  // whose camera uniforms it holds
+        // Last values set: batches share most of them, so most draws set none.
+        Mat4 model_{0};
+        glm::mat3 normalMat_{0};
+        Vec4 color_{-1};
+        Vec3 emission_{-1};
+        Vec2 tiling_{-1};
+    };
+    MeshProgram meshProgs_[kVariants];
+    MeshProgram* meshProgram(unsigned variant);
+    void useMeshProgram(MeshProgram& mp);
+    void drawSky(const Mat4& viewProj);
+    // Camera state of the mesh pass, uploaded to each variant on first use.
+    struct MeshPass {
+        unsigned long long id = 0;
+        Mat4 viewProj{1};
+        Vec3 camPos{0};
+        GLuint prog = 0, tex = 0, sampler = 0;
+        GLenum frontFace = 0;
+    } pass_;
     GLint shModel_ = -1, shLvp_ = -1;
     GLint skyInv_ = -1, skyHorizon_ = -1, skyTop_ = -1, skyFog_ = -1, skyFogOn_ = -1;
     GLint qViewProj_ = -1, qTex_ = -1, qEdge_ = -1;
@@ -281,20 +304,15 @@ private:
 
 GLRenderer::GLRenderer(Engine& e) : e_(e) {
     std::string err;
-    meshProg_ = gl::buildProgram(gl::kMeshVS, gl::kMeshFS, err);
-    if (meshProg_) shadowProg_ = gl::buildProgram(gl::kShadowVS, gl::kShadowFS, err);
+    // The variant with every feature proves the mesh shaders build here.
+    if (meshProgram(kVariants - 1)) shadowProg_ = gl::buildProgram(gl::kShadowVS, gl::kShadowFS, err);
     if (shadowProg_) skyProg_ = gl::buildProgram(gl::kSkyVS, gl::kSkyFS, err);
     if (skyProg_) quadProg_ = gl::buildProgram(gl::kQuadVS, gl::kQuadFS, err);
     if (!quadProg_) {
-        e.logEngine(LogLevel::Error, "renderer: " + err);
+        if (!err.empty()) e.logEngine(LogLevel::Error, "renderer: " + err);
         failed_ = true;
         return;
     }
-    auto U = [&](const char* n) { return glGetUniformLocation(meshProg_, n); };
-    mu_ = {U("uModel"), U("uViewProj"), U("uNormalMat"), U("uTiling"), U("uColor"), U("uEmission"), U("uUnlit"),
-           U("uOpaque"), U("uHasTex"), U("uTex"), U("uLightDir"), U("uLightColor"), U("uAmbient"), U("uShadows"),
-           U("uShadowMap"), U("uLightViewProj"), U("uShadowTexel"), U("uShadowUv"), U("uCamPos"), U("uFogColor"),
-           U("uFog")};
     shModel_ = glGetUniformLocation(shadowProg_, "uModel");
     shLvp_ = glGetUniformLocation(shadowProg_, "uLightViewProj");
     skyInv_ = glGetUniformLocation(skyProg_, "uInvViewProj");
@@ -421,8 +439,10 @@ GLRenderer::~GLRenderer() {
     glDeleteBuffers(1, &quadVbo_);
     glDeleteVertexArrays(1, &quadVao_);
     glDeleteVertexArrays(1, &emptyVao_);
-    for (GLuint p : {meshProg_, shadowProg_, skyProg_, quadProg_})
+    for (GLuint p : {shadowProg_, skyProg_, quadProg_})
         if (p) glDeleteProgram(p);
+    for (const MeshProgram& mp : meshProgs_)
+        if (mp.prog) glDeleteProgram(mp.prog);
 }
 
 // ---- GPU copies of assets ----
@@ -672,7 +692,6 @@ void GLRenderer::batchStatic() {
         BatchKey k;
         std::memset(&k, 0, sizeof k);  // padding takes part in the hash
         k.emission[0] = m.emission.r, k.emission[1] = m.emission.g, k.emission[2] = m.emission.b;
-        k.tiling[0] = m.tiling.x, k.tiling[1] = m.tiling.y;
         k.texture = texture(m.texture) ? m.texture.get() : nullptr;
         k.unlit = m.unlit;
         k.castShadows = it.castShadows;
@@ -701,6 +720,7 @@ void GLRenderer::batchStatic() {
         if (!b.vao || b.signature != sig) buildBatch(b, members, sig);
         b.material = *candidates_[size_t(members[0])].mat;
         b.material.color = {1, 1, 1, 1};
+        b.material.tiling = {1, 1};
         b.used = frame_;
         if (b.count > 0)
             meshItems_.push_back({nullptr, &b.material, nullptr, b.vao, b.count, Mat4(1), key.layer, b.center, b.radius,
@@ -756,7 +776,11 @@ void GLRenderer::buildBatch(StaticBatch& b, const std::vector<int>& members, uin
             Vec3 n = nm * (hasN ? m.normals[v] : faceN[v]);
             const float l = glm::length(n);
             n = l > 0 ? n / l : Vec3{0, 1, 0};
-            const Vec2 uv = hasUv ? m.uv[v] : Vec2{0};
+            // Tiled as the shader tiles a single mesh, (u, 1 - v) * tiling, so
+            // buildings of one texture but different sizes share a batch.
+            const Vec2 uv0 = hasUv ? m.uv[v] : Vec2{0};
+            const Vec2 tl = it.mat->tiling;
+            const Vec2 uv{uv0.x * tl.x, 1 - (1 - uv0.y) * tl.y};
             const Color mc = hasC ? m.colors[v] : Color{1, 1, 1, 1};
             const Color& tint = it.mat->color;
             const Color c{mc.r * tint.r, mc.g * tint.g, mc.b * tint.b, 1};
@@ -909,26 +933,10 @@ void GLRenderer::drawCamera(Engine&, const Camera& cam, int W, int H) {
     glScissor(x0, y0, w, h);
     glEnable(GL_SCISSOR_TEST);
     const CameraMatrices cm = cameraMatrices(cam, float(w) / float(h));
-    const RenderSettings& rs = *settings_;
 
     glDepthMask(GL_TRUE);
     switch (cam.clearFlags) {
-        case Camera::Clear::Skybox: {
-            glClear(GL_DEPTH_BUFFER_BIT);
-            glDisable(GL_DEPTH_TEST);
-            glDisable(GL_BLEND);
-            glDisable(GL_CULL_FACE);
-            glUseProgram(skyProg_);
-            const Mat4 inv = glm::inverse(cm.viewProj);
-            glUniformMatrix4fv(skyInv_, 1, GL_FALSE, &inv[0][0]);
-            glUniform3f(skyHorizon_, rs.skyHorizon.r, rs.skyHorizon.g, rs.skyHorizon.b);
-            glUniform3f(skyTop_, rs.skyTop.r, rs.skyTop.g, rs.skyTop.b);
-            glUniform3f(skyFog_, rs.fogColor.r, rs.fogColor.g, rs.fogColor.b);
-            glUniform1f(skyFogOn_, rs.fog ? 1.f : 0.f);
-            glBindVertexArray(emptyVao_);
-            glDrawArrays(GL_TRIANGLES, 0, 3);
-            break;
-        }
+        case Camera::Clear::Skybox: glClear(GL_DEPTH_BUFFER_BIT); break;
         case Camera::Clear::SolidColor: {
             const Color& c = cam.backgroundColor;
             glClearColor(c.r, c.g, c.b, 1);
@@ -939,35 +947,95 @@ void GLRenderer::drawCamera(Engine&, const Camera& cam, int W, int H) {
         case Camera::Clear::Nothing: break;
     }
     const Frustum fr(cm.viewProj);
-    drawMeshes(cm.viewProj, cm.pos, cm.fwd, cam.cullingMask, fr);
+    drawMeshes(cm.viewProj, cm.pos, cm.fwd, cam.cullingMask, fr, cam.clearFlags == Camera::Clear::Skybox);
     drawWorldQuads(cm.viewProj, cm.pos, cm.fwd, cam.cullingMask, fr);
     glDisable(GL_SCISSOR_TEST);
 }
 
-void GLRenderer::drawMeshes(const Mat4& viewProj, Vec3 camPos, Vec3 camFwd, int mask, const Frustum& fr) {
-    if (meshItems_.empty()) return;
+GLRenderer::MeshProgram* GLRenderer::meshProgram(unsigned variant) {
+    MeshProgram& mp = meshProgs_[variant];
+    if (!mp.tried) {
+        mp.tried = true;
+        static const char* const kNames[] = {"TEXTURED", "LIT", "SHADOWS", "FOG", "OPAQUE"};
+        std::string defines, names, err;
+        for (unsigned i = 0; i < 5; ++i)
+            if (variant & (1u << i)) {
+                defines += std::string("#define ") + kNames[i] + "\n";
+                names += std::string(" ") + kNames[i];
+            }
+        mp.prog = gl::buildProgram(gl::kMeshVS, gl::kMeshFS, err, defines);
+        if (!mp.prog) e_.logEngine(LogLevel::Error, "renderer: mesh shader" + names + ": " + err);
+    }
+    return mp.prog ? &mp : nullptr;
+}
+
+void GLRenderer::useMeshProgram(MeshProgram& mp) {
+    if (pass_.prog != mp.prog) {
+        glUseProgram(mp.prog);
+        pass_.prog = mp.prog;
+    }
+    if (mp.pass == pass_.id) return;
+    if (mp.pass == 0) {
+        auto U = [&](const char* n) { return glGetUniformLocation(mp.prog, n); };
+        mp.model = U("uModel"), mp.viewProj = U("uViewProj"), mp.normalMat = U("uNormalMat");
+        mp.tiling = U("uTiling"), mp.color = U("uColor"), mp.emission = U("uEmission"), mp.tex = U("uTex");
+        mp.lightDir = U("uLightDir"), mp.lightColor = U("uLightColor"), mp.ambient = U("uAmbient");
+        mp.shadowMap = U("uShadowMap"), mp.lightViewProj = U("uLightViewProj");
+        mp.shadowTexel = U("uShadowTexel"), mp.shadowUv = U("uShadowUv");
+        mp.camPos = U("uCamPos"), mp.fogColor = U("uFogColor"), mp.fog = U("uFog");
+        glUniform1i(mp.tex, 0);
+        glUniform1i(mp.shadowMap, 1);
+    }
+    mp.pass = pass_.id;
     const RenderSettings& rs = *settings_;
-    glUseProgram(meshProg_);
-    glUniformMatrix4fv(mu_.viewProj, 1, GL_FALSE, &viewProj[0][0]);
-    glUniform3f(mu_.camPos, camPos.x, camPos.y, camPos.z);
-    glUniform3f(mu_.ambient, rs.ambient.r, rs.ambient.g, rs.ambient.b);
-    glUniform3f(mu_.fogColor, rs.fogColor.r, rs.fogColor.g, rs.fogColor.b);
-    glUniform3f(mu_.fog, rs.fogStart, rs.fogEnd, rs.fog ? 1.f : 0.f);
+    glUniformMatrix4fv(mp.viewProj, 1, GL_FALSE, &pass_.viewProj[0][0]);
+    glUniform3f(mp.camPos, pass_.camPos.x, pass_.camPos.y, pass_.camPos.z);
+    glUniform3f(mp.ambient, rs.ambient.r, rs.ambient.g, rs.ambient.b);
+    glUniform3f(mp.fogColor, rs.fogColor.r, rs.fogColor.g, rs.fogColor.b);
+    glUniform2f(mp.fog, rs.fogStart, rs.fogEnd);
     if (light_) {
         const Vec3 L = -math::normalize(light_->transform()->forward());
         const float k = light_->intensity;
-        glUniform3f(mu_.lightDir, L.x, L.y, L.z);
-        glUniform3f(mu_.lightColor, light_->color.r * k, light_->color.g * k, light_->color.b * k);
+        glUniform3f(mp.lightDir, L.x, L.y, L.z);
+        glUniform3f(mp.lightColor, light_->color.r * k, light_->color.g * k, light_->color.b * k);
     } else {
-        glUniform3f(mu_.lightDir, 0, 1, 0);
-        glUniform3f(mu_.lightColor, 0, 0, 0);
+        glUniform3f(mp.lightDir, 0, 1, 0);
+        glUniform3f(mp.lightColor, 0, 0, 0);
     }
-    glUniform1i(mu_.shadows, shadowsOn_ ? 1 : 0);
-    glUniformMatrix4fv(mu_.lightViewProj, 1, GL_FALSE, &lightViewProj_[0][0]);
-    glUniform1f(mu_.shadowTexel, 2 * kShadowHalf / kShadowSize);
-    glUniform1f(mu_.shadowUv, 1.f / kShadowSize);
-    glUniform1i(mu_.tex, 0);
-    glUniform1i(mu_.shadowMap, 1);
+    glUniformMatrix4fv(mp.lightViewProj, 1, GL_FALSE, &lightViewProj_[0][0]);
+    glUniform1f(mp.shadowTexel, 2 * kShadowHalf / kShadowSize);
+    glUniform1f(mp.shadowUv, 1.f / kShadowSize);
+}
+
+// After the opaque meshes, with the depth test: only the pixels they left
+// open run the gradient. At the far plane exactly, so it never covers a mesh.
+void GLRenderer::drawSky(const Mat4& viewProj) {
+    const RenderSettings& rs = *settings_;
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glUseProgram(skyProg_);
+    pass_.prog = skyProg_;
+    const Mat4 inv = glm::inverse(viewProj);
+    glUniformMatrix4fv(skyInv_, 1, GL_FALSE, &inv[0][0]);
+    glUniform3f(skyHorizon_, rs.skyHorizon.r, rs.skyHorizon.g, rs.skyHorizon.b);
+    glUniform3f(skyTop_, rs.skyTop.r, rs.skyTop.g, rs.skyTop.b);
+    glUniform3f(skyFog_, rs.fogColor.r, rs.fogColor.g, rs.fogColor.b);
+    glUniform1f(skyFogOn_, rs.fog ? 1.f : 0.f);
+    glBindVertexArray(emptyVao_);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glDepthMask(GL_TRUE);
+}
+
+void GLRenderer::drawMeshes(const Mat4& viewProj, Vec3 camPos, Vec3 camFwd, int mask, const Frustum& fr, bool sky) {
+    ++pass_.id;
+    pass_.viewProj = viewProj;
+    pass_.camPos = camPos;
+    pass_.prog = 0;
+    pass_.tex = pass_.sampler = 0;
+    pass_.frontFace = 0;
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, shadowTex_);
     glBindSampler(1, sampShadow_);
@@ -991,41 +1059,87 @@ void GLRenderer::drawMeshes(const Mat4& viewProj, Vec3 camPos, Vec3 camFwd, int 
         return m->radius > 100 ? 1e30f : std::max(0.f, glm::dot(m->center - camPos, camFwd) - m->radius);
     };
     std::sort(opaque_.begin(), opaque_.end(), [&](const MeshItem* a, const MeshItem* b) { return key(a) < key(b); });
-    for (const MeshItem* it : opaque_) drawMesh(*it);
+    // Meshes wholly outside the shadowed box skip the shadow lookups, which
+    // would find full light there anyway. The margin covers the normal push.
+    const Frustum lightFr(lightViewProj_);
+    const float margin = 4 * kShadowHalf / kShadowSize;
+    auto shadowed = [&](const MeshItem* m) {
+        return shadowsOn_ && lightFr.visible(m->center, m->radius + margin);
+    };
+    for (const MeshItem* it : opaque_) drawMesh(*it, shadowed(it));
+    if (sky) drawSky(viewProj);
     if (!transparent_.empty()) {
         // Far to near, so each blends over what lies behind it.
         std::sort(transparent_.begin(), transparent_.end(), [&](const MeshItem* a, const MeshItem* b) {
             return glm::dot(a->center - camPos, camFwd) > glm::dot(b->center - camPos, camFwd);
         });
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glEnable(GL_CULL_FACE);
         glEnable(GL_BLEND);
         glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);
-        for (const MeshItem* it : transparent_) drawMesh(*it);
+        for (const MeshItem* it : transparent_) drawMesh(*it, shadowed(it));
         glDepthMask(GL_TRUE);
         glDisable(GL_BLEND);
     }
     glFrontFace(GL_CW);
 }
 
-void GLRenderer::drawMesh(const MeshItem& it) {
+void GLRenderer::drawMesh(const MeshItem& it, bool shadowed) {
     const Material& mat = *it.mat;
-    glUniformMatrix4fv(mu_.model, 1, GL_FALSE, &it.model[0][0]);
     const glm::mat3 m3(it.model);
     const float det = glm::determinant(m3);
     if (std::fabs(det) < 1e-12f) return;  // flattened to nothing
-    const glm::mat3 nm = glm::transpose(glm::inverse(m3));
-    glUniformMatrix3fv(mu_.normalMat, 1, GL_FALSE, &nm[0][0]);
+    const GLuint tex = texture(mat.texture);
+    unsigned variant = (tex ? kTextured : 0u) | (mat.transparent ? 0u : kOpaque) | (settings_->fog ? kFogged : 0u);
+    if (!mat.unlit) variant |= kLit | (shadowed ? kShadowed : 0u);
+    MeshProgram* mp = meshProgram(variant);
+    if (!mp) {
+        pass_.tex = 0;  // an upload may have bound another texture
+        return;
+    }
+    useMeshProgram(*mp);
+    if (mp->model_ != it.model) {
+        mp->model_ = it.model;
+        glUniformMatrix4fv(mp->model, 1, GL_FALSE, &it.model[0][0]);
+        if (variant & kLit) {
+            mp->normalMat_ = glm::transpose(glm::inverse(m3));
+            glUniformMatrix3fv(mp->normalMat, 1, GL_FALSE, &mp->normalMat_[0][0]);
+        }
+    }
     // A mirroring scale turns the winding around.
-    glFrontFace(det < 0 ? GL_CCW : GL_CW);
-    glUniform4f(mu_.color, mat.color.r, mat.color.g, mat.color.b, mat.color.a);
-    glUniform3f(mu_.emission, mat.emission.r, mat.emission.g, mat.emission.b);
-    glUniform1i(mu_.unlit, mat.unlit ? 1 : 0);
-    glUniform1i(mu_.opaque, mat.transparent ? 0 : 1);
-    glUniform2f(mu_.tiling, mat.tiling.x, mat.tiling.y);
-    GLuint tex = texture(mat.texture);
-    glUniform1i(mu_.hasTex, tex ? 1 : 0);
-    glBindTexture(GL_TEXTURE_2D, tex ? tex : whiteTex_);
-    glBindSampler(0, (mat.texture && !mat.texture->repeat) ? sampClamp_ : sampRepeat_);
+    const GLenum front = det < 0 ? GL_CCW : GL_CW;
+    if (pass_.frontFace != front) {
+        glFrontFace(front);
+        pass_.frontFace = front;
+    }
+    const Vec4 color{mat.color.r, mat.color.g, mat.color.b, mat.color.a};
+    if (mp->color_ != color) {
+        mp->color_ = color;
+        glUniform4f(mp->color, color.x, color.y, color.z, color.w);
+    }
+    const Vec3 emission{mat.emission.r, mat.emission.g, mat.emission.b};
+    if (mp->emission_ != emission) {
+        mp->emission_ = emission;
+        glUniform3f(mp->emission, emission.x, emission.y, emission.z);
+    }
+    if (tex) {
+        const Vec2 tiling{mat.tiling.x, mat.tiling.y};
+        if (mp->tiling_ != tiling) {
+            mp->tiling_ = tiling;
+            glUniform2f(mp->tiling, tiling.x, tiling.y);
+        }
+        const GLuint sampler = mat.texture->repeat ? sampRepeat_ : sampClamp_;
+        if (pass_.tex != tex) {
+            glBindTexture(GL_TEXTURE_2D, tex);
+            pass_.tex = tex;
+        }
+        if (pass_.sampler != sampler) {
+            glBindSampler(0, sampler);
+            pass_.sampler = sampler;
+        }
+    }
     glBindVertexArray(it.vao);
     glDrawElements(GL_TRIANGLES, it.count, GL_UNSIGNED_INT, nullptr);
 }

@@ -11,10 +11,10 @@ const char* versionLine() {
                                  : "#version 300 es\nprecision highp float;\nprecision highp sampler2DShadow;\n";
 }
 
-GLuint compile(GLenum type, const char* body, std::string& error) {
+GLuint compile(GLenum type, const char* body, const std::string& defines, std::string& error) {
     GLuint s = glCreateShader(type);
-    const char* parts[2] = {versionLine(), body};
-    glShaderSource(s, 2, parts, nullptr);
+    const char* parts[3] = {versionLine(), defines.c_str(), body};
+    glShaderSource(s, 3, parts, nullptr);
     glCompileShader(s);
     GLint ok = 0;
     glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
@@ -32,10 +32,10 @@ GLuint compile(GLenum type, const char* body, std::string& error) {
 
 }  // namespace
 
-GLuint buildProgram(const char* vs, const char* fs, std::string& error) {
-    GLuint v = compile(GL_VERTEX_SHADER, vs, error);
+GLuint buildProgram(const char* vs, const char* fs, std::string& error, const std::string& defines) {
+    GLuint v = compile(GL_VERTEX_SHADER, vs, defines, error);
     if (!v) return 0;
-    GLuint f = compile(GL_FRAGMENT_SHADER, fs, error);
+    GLuint f = compile(GL_FRAGMENT_SHADER, fs, defines, error);
     if (!f) {
         glDeleteShader(v);
         return 0;
@@ -60,6 +60,9 @@ GLuint buildProgram(const char* vs, const char* fs, std::string& error) {
 
 // Lit meshes. Colours are premultiplied from here on so transparent
 // materials and textures with soft edges blend without dark fringes.
+// Each material compiles only what it uses (TEXTURED, LIT, SHADOWS, FOG,
+// OPAQUE): a software rasteriser runs both sides of a branch, so a switch
+// in a uniform would cost every pixel the texture and shadow lookups.
 const char* kMeshVS = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
@@ -67,52 +70,71 @@ layout(location = 2) in vec2 aUv;
 layout(location = 3) in vec4 aColor;
 uniform mat4 uModel;
 uniform mat4 uViewProj;
-uniform mat3 uNormalMat;
-uniform vec2 uTiling;
+#ifdef FOG
 out vec3 vWorld;
+#endif
+#ifdef LIT
+uniform mat3 uNormalMat;
 out vec3 vNormal;
+#endif
+#ifdef SHADOWS
+uniform mat4 uLightViewProj;
+uniform float uShadowTexel;  // world size of one shadow texel
+out vec3 vShadow;            // shadow map uv and depth
+#endif
+#ifdef TEXTURED
+uniform vec2 uTiling;
 out vec2 vUv;
+#endif
 out vec4 vColor;
-invariant gl_Position;  // the depth pre-pass must land on the same depths
+invariant gl_Position;
 void main() {
     vec4 w = uModel * vec4(aPos, 1.0);
+#ifdef FOG
     vWorld = w.xyz;
+#endif
+#ifdef LIT
     vNormal = uNormalMat * aNormal;
+#endif
+#ifdef SHADOWS
+    // Pushed along the normal by a texel or two: no acne on slopes. The
+    // light's projection is orthographic, so this interpolates exactly.
+    vec3 sn = normalize(vNormal);
+    vShadow = (uLightViewProj * vec4(w.xyz + sn * uShadowTexel * 1.5, 1.0)).xyz * 0.5 + 0.5;
+#endif
+#ifdef TEXTURED
     // Mesh uv has v up; texture rows are stored top first.
     vUv = vec2(aUv.x, 1.0 - aUv.y) * uTiling;
+#endif
     vColor = aColor;
     gl_Position = uViewProj * w;
 }
 )";
 
 const char* kMeshFS = R"(
+#ifdef FOG
 in vec3 vWorld;
+#endif
+#ifdef LIT
 in vec3 vNormal;
+uniform vec3 uLightDir;     // towards the light
+uniform vec3 uLightColor;
+uniform vec3 uAmbient;
+#endif
+#ifdef TEXTURED
 in vec2 vUv;
+uniform sampler2D uTex;
+#endif
 in vec4 vColor;
 out vec4 fragColor;
 uniform vec4 uColor;
 uniform vec3 uEmission;
-uniform bool uUnlit;
-uniform bool uOpaque;
-uniform bool uHasTex;
-uniform sampler2D uTex;
-uniform vec3 uLightDir;     // towards the light
-uniform vec3 uLightColor;
-uniform vec3 uAmbient;
-uniform bool uShadows;
+#ifdef SHADOWS
+in vec3 vShadow;
 uniform sampler2DShadow uShadowMap;
-uniform mat4 uLightViewProj;
-uniform float uShadowTexel;  // world size of one shadow texel
 uniform float uShadowUv;     // 1 / shadow map size
-uniform vec3 uCamPos;
-uniform vec3 uFogColor;
-uniform vec3 uFog;           // start, end, on
 
-float shadowAt(vec3 world, vec3 n) {
-    // Pushed along the normal by a texel or two: no acne on slopes.
-    vec4 p = uLightViewProj * vec4(world + n * uShadowTexel * 1.5, 1.0);
-    vec3 c = p.xyz / p.w * 0.5 + 0.5;
+float shadowAt(vec3 c) {
     if (c.x <= 0.0 || c.x >= 1.0 || c.y <= 0.0 || c.y >= 1.0 || c.z >= 1.0) return 1.0;
     float t = uShadowUv;
     float s = texture(uShadowMap, vec3(c.xy + vec2(-0.6, -0.6) * t, c.z));
@@ -125,32 +147,49 @@ float shadowAt(vec3 world, vec3 n) {
     float fade = clamp(min(edge.x, edge.y) * 12.0, 0.0, 1.0);
     return mix(1.0, s, fade);
 }
+#endif
+#ifdef FOG
+uniform vec3 uCamPos;
+uniform vec3 uFogColor;
+uniform vec2 uFog;           // start, end
+#endif
 
 void main() {
     vec4 c = uColor * vColor;
-    vec4 t = uHasTex ? texture(uTex, vUv) : vec4(1.0);
-    if (uOpaque) {
-        c.a = 1.0;
-        if (t.a > 0.0) t.rgb /= t.a;
-        t.a = 1.0;
-    }
+#ifdef OPAQUE
+    c.a = 1.0;
+#endif
+#ifdef TEXTURED
+    vec4 t = texture(uTex, vUv);
+#ifdef OPAQUE
+    if (t.a > 0.0) t.rgb /= t.a;
+    t.a = 1.0;
+#endif
+#endif
     c.rgb *= c.a;
+#ifdef TEXTURED
     vec4 base = c * t;
-    vec3 rgb;
-    if (uUnlit) {
-        rgb = base.rgb;
-    } else {
-        vec3 n = normalize(vNormal);
-        float ndl = max(dot(n, uLightDir), 0.0);
-        float sh = (uShadows && ndl > 0.0) ? shadowAt(vWorld, n) : 1.0;
-        rgb = base.rgb * (uAmbient + uLightColor * (ndl * sh));
-    }
+#else
+    vec4 base = c;
+#endif
+#ifdef LIT
+    vec3 n = normalize(vNormal);
+    float ndl = max(dot(n, uLightDir), 0.0);
+#ifdef SHADOWS
+    float sh = ndl > 0.0 ? shadowAt(vShadow) : 1.0;
+#else
+    float sh = 1.0;
+#endif
+    vec3 rgb = base.rgb * (uAmbient + uLightColor * (ndl * sh));
+#else
+    vec3 rgb = base.rgb;
+#endif
     rgb += uEmission * base.a;
-    if (uFog.z > 0.5) {
-        float d = distance(vWorld, uCamPos);
-        float f = clamp((d - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0);
-        rgb = mix(rgb, uFogColor * base.a, f);
-    }
+#ifdef FOG
+    float d = distance(vWorld, uCamPos);
+    float f = clamp((d - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0);
+    rgb = mix(rgb, uFogColor * base.a, f);
+#endif
     fragColor = vec4(rgb, base.a);
 }
 )";

@@ -7,8 +7,10 @@
 
 namespace eng::gl {
 
-// Compiles and links; on failure returns 0 and fills `error`.
-GLuint buildProgram(const char* vertexBody, const char* fragmentBody, std::string& error);
+// Compiles and links; on failure returns 0 and fills `error`. `defines`
+// (lines of "#define X") go in front of both bodies.
+GLuint buildProgram(const char* vertexBody, const char* fragmentBody, std::string& error,
+                    const std::string& defines = {});
 
 extern const char* kMeshVS;
 extern const char* kMeshFS;

@@ -5,6 +5,8 @@
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 
 #include "Bootstrap.h"
@@ -71,11 +73,24 @@ void BM_RenderSceneFrame(benchmark::State& st, const char* scene) {
         w.desk->swapBuffers();
     }
     glFinish();
+    double tFrame = 0, tSwap = 0, tFinish = 0;
+    using Clock = std::chrono::steady_clock;
     for (auto _ : st) {
+        auto t0 = Clock::now();
         w.e->frame(1.0 / 60);
+        auto t1 = Clock::now();
         w.desk->swapBuffers();
+        auto t2 = Clock::now();
         glFinish();
+        auto t3 = Clock::now();
+        tFrame += std::chrono::duration<double, std::milli>(t1 - t0).count();
+        tSwap += std::chrono::duration<double, std::milli>(t2 - t1).count();
+        tFinish += std::chrono::duration<double, std::milli>(t3 - t2).count();
     }
+    const double n = double(std::max<benchmark::IterationCount>(st.iterations(), 1));
+    st.counters["frame_ms"] = tFrame / n;
+    st.counters["swap_ms"] = tSwap / n;
+    st.counters["finish_ms"] = tFinish / n;
     st.counters["fps"] = benchmark::Counter(double(st.iterations()), benchmark::Counter::kIsRate);
     st.counters["width"] = w.desk->screenWidth();
     st.counters["height"] = w.desk->screenHeight();
