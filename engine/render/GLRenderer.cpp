@@ -1066,7 +1066,20 @@ void GLRenderer::drawMeshes(const Mat4& viewProj, Vec3 camPos, Vec3 camFwd, int 
     auto shadowed = [&](const MeshItem* m) {
         return shadowsOn_ && lightFr.visible(m->center, m->radius + margin);
     };
-    for (const MeshItem* it : opaque_) drawMesh(*it, shadowed(it));
+    // Handed to the rasteriser in a few parts: a software driver's threads
+    // then fill the first part while this thread still sets up the rest,
+    // instead of all of it waiting for the swap.
+    constexpr long kParts = 4;
+    long total = 0, done = 0;
+    for (const MeshItem* it : opaque_) total += it->count;
+    for (const MeshItem* it : opaque_) {
+        drawMesh(*it, shadowed(it));
+        done += it->count;
+        if (done * kParts >= total && it != opaque_.back()) {
+            glFlush();
+            done = 0;
+        }
+    }
     if (sky) drawSky(viewProj);
     if (!transparent_.empty()) {
         // Far to near, so each blends over what lies behind it.
