@@ -361,9 +361,9 @@ std::shared_ptr<Font> Resources::font(const std::string& path, bool warn) {
 
 std::shared_ptr<Font> Resources::defaultFont() { return font("DejaVuSans-Bold", false); }
 
-std::shared_ptr<Prefab> Resources::prefab(const std::string& path, bool warn) {
-    std::string key = "prefab:" + path;
-    if (auto it = cache_.find(key); it != cache_.end()) return std::static_pointer_cast<Prefab>(it->second);
+std::shared_ptr<ObjectTemplate> Resources::objectTemplate(const std::string& path, bool warn) {
+    std::string key = "template:" + path;
+    if (auto it = cache_.find(key); it != cache_.end()) return std::static_pointer_cast<ObjectTemplate>(it->second);
     std::string text;
     std::string rel = "resources/" + path + ".json";
     std::string full = resolve(rel);
@@ -371,7 +371,7 @@ std::shared_ptr<Prefab> Resources::prefab(const std::string& path, bool warn) {
         if (warn) warnMissing("template", path);
         return nullptr;
     }
-    auto p = std::make_shared<Prefab>();
+    auto p = std::make_shared<ObjectTemplate>();
     try {
         p->data = std::make_shared<nlohmann::json>(nlohmann::json::parse(text));
     } catch (const std::exception& e) {

@@ -77,7 +77,7 @@ public:
 };
 
 // An object template: its JSON, instantiated on demand.
-class Prefab : public Asset {
+class ObjectTemplate : public Asset {
 public:
     static constexpr const char* kKind = "template";
     std::shared_ptr<nlohmann::json> data;
@@ -96,7 +96,7 @@ public:
     std::shared_ptr<Mesh> mesh(const std::string& path, bool warn = true);
     std::shared_ptr<AudioClip> audioClip(const std::string& path, bool warn = true);
     std::shared_ptr<Font> font(const std::string& path, bool warn = true);
-    std::shared_ptr<Prefab> prefab(const std::string& path, bool warn = true);
+    std::shared_ptr<ObjectTemplate> objectTemplate(const std::string& path, bool warn = true);
 
     template <class T> std::shared_ptr<T> load(const std::string& path, bool warn = true);
 
@@ -119,7 +119,7 @@ template <> inline std::shared_ptr<Texture> Resources::load<Texture>(const std::
 template <> inline std::shared_ptr<Mesh> Resources::load<Mesh>(const std::string& p, bool w) { return mesh(p, w); }
 template <> inline std::shared_ptr<AudioClip> Resources::load<AudioClip>(const std::string& p, bool w) { return audioClip(p, w); }
 template <> inline std::shared_ptr<Font> Resources::load<Font>(const std::string& p, bool w) { return font(p, w); }
-template <> inline std::shared_ptr<Prefab> Resources::load<Prefab>(const std::string& p, bool w) { return prefab(p, w); }
+template <> inline std::shared_ptr<ObjectTemplate> Resources::load<ObjectTemplate>(const std::string& p, bool w) { return objectTemplate(p, w); }
 
 // Decoders, shared by resources and tests. stb_image's implementation is
 // compiled in engine/core/Assets.cpp; other engine files include the header only.

@@ -253,13 +253,13 @@ void Engine::routinesStarted(Behaviour* b) {
 }
 
 GameObject* Engine::instantiate(const std::string& templatePath, Vec3 pos, Quat rot, Transform* parent) {
-    auto pf = resources_.prefab(templatePath);
+    auto pf = resources_.objectTemplate(templatePath);
     if (!pf) return nullptr;
     return instantiate(*pf, pos, rot, parent);
 }
-GameObject* Engine::instantiate(const Prefab& prefab, Vec3 pos, Quat rot, Transform* parent) {
+GameObject* Engine::instantiate(const ObjectTemplate& tpl, Vec3 pos, Quat rot, Transform* parent) {
     try {
-        return SceneLoader::instantiate(*this, prefab, pos, rot, parent);
+        return SceneLoader::instantiate(*this, tpl, pos, rot, parent);
     } catch (const DataError& e) {
         logEngine(LogLevel::Error, e.what());
         return nullptr;

@@ -71,7 +71,7 @@ public:
     GameObject* createObject(const std::string& name, Transform* parent = nullptr);
     // Instantiates a template (by path) or a copy of an object.
     GameObject* instantiate(const std::string& templatePath, Vec3 pos, Quat rot, Transform* parent = nullptr);
-    GameObject* instantiate(const Prefab& prefab, Vec3 pos, Quat rot, Transform* parent = nullptr);
+    GameObject* instantiate(const ObjectTemplate& tpl, Vec3 pos, Quat rot, Transform* parent = nullptr);
     GameObject* instantiate(GameObject* original, Vec3 pos, Quat rot, Transform* parent = nullptr);
     // Destroyed at the end of the frame (or after delay seconds of game time).
     void destroy(GameObject* obj, float delay = 0);

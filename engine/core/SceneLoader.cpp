@@ -241,7 +241,7 @@ GameObject* buildTemplate(BuildCtx& ctx, const json& node, Transform* parent, co
     std::string label = objLabel(node, parentPath);
     if (!node["template"].is_string()) throw DataError(file, label, "template", "expected a template path");
     std::string path = node["template"].get<std::string>();
-    auto pf = ctx.e.resources().prefab(path, false);
+    auto pf = ctx.e.resources().objectTemplate(path, false);
     if (!pf || !pf->data) throw DataError(file, label, "template", "missing template \"" + path + "\"");
     ctx.keep.push_back((*pf->data)["object"]);
     json& doc = ctx.keep.back();
@@ -491,11 +491,11 @@ void SceneLoader::loadFile(Engine& e, const std::string& relativeFile) {
     loadJson(e, text, relativeFile);
 }
 
-GameObject* SceneLoader::instantiate(Engine& e, const Prefab& prefab, Vec3 pos, Quat rot, Transform* parent) {
-    if (!prefab.data || !prefab.data->contains("object"))
-        throw DataError(prefab.file, "", "object", "a template holds {\"object\": {...}}");
+GameObject* SceneLoader::instantiate(Engine& e, const ObjectTemplate& tpl, Vec3 pos, Quat rot, Transform* parent) {
+    if (!tpl.data || !tpl.data->contains("object"))
+        throw DataError(tpl.file, "", "object", "a template holds {\"object\": {...}}");
     BuildCtx ctx{e, {}, {}, {}, {}};
-    return buildOne(e, ctx, (*prefab.data)["object"], parent, prefab.file, pos, rot);
+    return buildOne(e, ctx, (*tpl.data)["object"], parent, tpl.file, pos, rot);
 }
 
 GameObject* SceneLoader::clone(Engine& e, GameObject* original, Vec3 pos, Quat rot, Transform* parent) {

@@ -18,7 +18,7 @@ public:
     // Throws DataError on bad data (naming file, object and field).
     static void loadFile(Engine& e, const std::string& relativeFile);
     static void loadJson(Engine& e, const std::string& json, const std::string& fileLabel);
-    static GameObject* instantiate(Engine& e, const Prefab& prefab, Vec3 pos, Quat rot, Transform* parent);
+    static GameObject* instantiate(Engine& e, const ObjectTemplate& tpl, Vec3 pos, Quat rot, Transform* parent);
     static GameObject* clone(Engine& e, GameObject* original, Vec3 pos, Quat rot, Transform* parent);
     // True while a load builds objects (activation waits until it is done).
     static bool loading(const Engine& e);

@@ -297,7 +297,7 @@ void HudCameraScript::stopBusSound() {
 Routine HudCameraScript::yesbutton() {
     co_await WaitSeconds{7.0};
     if (engine().prefs().getInt(game::pref::Level) != game::scene::kLastLevel) {
-        if (auto tpl = engine().resources().prefab(game::res::SkipLevelGamePlay)) {
+        if (auto tpl = engine().resources().objectTemplate(game::res::SkipLevelGamePlay)) {
             engine().instantiate(*tpl, Vec3{0, 0, 0}, Quat{1, 0, 0, 0});
             skiplevel = Ref<GameObject>(engine().find(game::objname::SkipLevelButton));
         }
