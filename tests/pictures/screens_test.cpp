@@ -19,6 +19,8 @@ struct Screen {
     const char* input;                // input script (JSON array), or nullptr
 };
 
+void PrintTo(const Screen& s, std::ostream* os) { *os << s.name; }
+
 // Rendered at 1280x720 and stored at a quarter of that: big enough to see a button,
 // small enough to keep the repository light.
 constexpr int kShrink = 4;
