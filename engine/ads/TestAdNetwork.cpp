@@ -136,6 +136,8 @@ TestAdNetwork::Config TestAdNetwork::configFrom(const Settings& s) {
     c.rewardCountdown = numberSetting(s, "ads.test.rewardCountdown", c.rewardCountdown, true);
     c.rewardAmount = numberSetting(s, "ads.test.rewardAmount", c.rewardAmount, true);
     c.rewardType = s.getString("ads.test.rewardType", c.rewardType);
+    c.rewardLabel = s.getString("ads.test.rewardLabel", "");
+    if (c.rewardLabel.size() > 64) throw DataError("settings", "", "ads.test.rewardLabel", "is longer than 64 characters");
     return c;
 }
 
@@ -205,6 +207,17 @@ bool TestAdNetwork::showFullScreen(const std::shared_ptr<TestAd>& ad) {
     if (Engine* e = attachedEngine()) e->input().setBlocked(true);
     ad->raiseOpening();
     return true;
+}
+
+std::string TestAdNetwork::statusText() const {
+    if (!showing_) return "";
+    if (showing_->format != AdFormat::Rewarded) return "Close it at any time";
+    // The game's own words for the reward; the SDK's amount and type otherwise.
+    const std::string reward = config_.rewardLabel.empty()
+                                   ? formatDouble(config_.rewardAmount) + " " + config_.rewardType
+                                   : config_.rewardLabel;
+    if (showing_->rewarded) return "Reward earned: " + reward;
+    return reward + " in " + std::to_string(int(std::ceil(secondsLeft()))) + " s";
 }
 
 double TestAdNetwork::secondsLeft() const {
@@ -325,6 +338,7 @@ void TestAdOverlay::reflect(Reflector& r) {
     r.field("closable", closable);
     r.field("rewarded", rewarded);
     r.field("secondsLeft", secondsLeft);
+    r.field("status", status);
     r.field("banners", banners);
 }
 
@@ -336,6 +350,7 @@ void TestAdOverlay::sync() {
     closable = s && s->closable;
     rewarded = s && s->rewarded;
     secondsLeft = net ? float(net->secondsLeft()) : 0.f;
+    status = net ? net->statusText() : "";
     banners.clear();
     if (net)
         for (auto& b : net->visibleBanners()) banners.push_back(b.unitId);
@@ -393,13 +408,7 @@ void TestAdOverlay::onGUI() {
     text({card.x, card.y + 6, card.width, card.height * 0.28f}, "TEST ADVERTISEMENT", H * 0.07f, true);
     text({card.x, card.y + card.height * 0.36f, card.width, card.height * 0.16f},
          isRewarded ? "Rewarded video" : "Interstitial", H * 0.055f, false);
-    std::string status;
-    if (isRewarded)
-        status = s.rewarded ? "Reward earned: " + formatDouble(net->config().rewardAmount) + " " +
-                                  net->config().rewardType
-                            : "Reward in " + std::to_string(int(std::ceil(net->secondsLeft()))) + " s";
-    else
-        status = "Close it at any time";
+    const std::string status = net->statusText();
     text({card.x, card.y + card.height * 0.55f, card.width, card.height * 0.14f}, status, H * 0.045f, false);
     text({card.x, card.y + card.height * 0.78f, card.width, card.height * 0.12f}, "unit " + s.unitId, H * 0.03f,
          false);

@@ -29,9 +29,11 @@ public:
         double rewardCountdown = 5.0;  // seconds before a rewarded ad can be closed
         double rewardAmount = 10;
         std::string rewardType = "coins";
+        std::string rewardLabel;  // what the player is told; empty: amount and type
     };
     // Settings "ads.test.fillDelay", "ads.test.failMessage",
-    // "ads.test.rewardCountdown", "ads.test.rewardAmount", "ads.test.rewardType".
+    // "ads.test.rewardCountdown", "ads.test.rewardAmount", "ads.test.rewardType",
+    // "ads.test.rewardLabel".
     // Throws DataError naming the key on a bad value.
     static Config configFrom(const Settings& s);
 
@@ -67,6 +69,8 @@ public:
     };
     const std::optional<Showing>& showing() const { return showing_; }
     double secondsLeft() const;
+    // The line the full-screen ad shows the player ("" when none is on screen).
+    std::string statusText() const;
     // Banners shown and loaded.
     struct VisibleBanner {
         std::string unitId;
@@ -122,6 +126,7 @@ public:
     bool closable = false;
     bool rewarded = false;
     float secondsLeft = 0;
+    std::string status;
     std::vector<std::string> banners;
 
     void reflect(Reflector& r) override;

@@ -23,4 +23,5 @@ void install_ads(eng::Engine& e) {
     GameAdManager::reset();
     NotificationCenter::reset();
     SDKVeltoCore::isTest = false;
+    SDKVeltoCore::servesDesktop = SDKVeltoCore::desktopSetting(e.settings());
 }

@@ -99,11 +99,17 @@ void TruckSelectionScript::showCashText() {
 }
 
 void TruckSelectionScript::update() {
-    auto& e = engine();
     showCashText();
-    if (menus::releasedOverCollider(e, e.mainCamera(), hit2)) hit2Functions(hit2);
+    pointerTest();
     setLeftRightButtons(selectedBus, 0, (int)List.size() - 1);
     setLocks();
+}
+
+void TruckSelectionScript::pointerTest() {
+    auto& e = engine();
+    if (pointerFrame_ == e.frameCount()) return;
+    pointerFrame_ = e.frameCount();
+    if (menus::releasedOverCollider(e, e.mainCamera(), hit2)) hit2Functions(hit2);
 }
 
 void TruckSelectionScript::hit2Functions(const eng::RaycastHit& mhit) {
@@ -212,6 +218,9 @@ void TruckSelectionScript::OkAYBttonClick() { playClip(cashDialog, game::anim::D
 void TruckSelectionScript::onFreeCashClick() {
     if (engine().prefs().getInt(game::pref::ViewAd) >= AdLimit) return;
     _isViewAd = true;
+    // The ad takes the input the moment it shows: the release that pressed
+    // WATCH must reach this frame's pointer test first, or the dialog stays.
+    pointerTest();
     SDKVeltoCore::showInterstitialAD(SdkMonitorType::FreeCash);
 }
 

@@ -62,11 +62,14 @@ public:
 
 private:
     void onFreeCashClick();
+    // The per-frame pointer test, run at most once a frame.
+    void pointerTest();
     void showCashText();
     void showOnly(int index);
     static void playClip(const eng::Ref<eng::GameObject>& obj, const char* clip);
     bool isLocked_ = false;
     bool _isViewAd = false;
+    unsigned long long pointerFrame_ = ~0ull;
     eng::RaycastHit hit2;
     eng::Ray myRay2;
 };

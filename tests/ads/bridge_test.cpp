@@ -81,33 +81,39 @@ TEST(NotificationCenter, AHandlerRemovedDuringAPostIsNotCalled) {
     EXPECT_EQ(calledSecond, 0);
 }
 
-TEST(Bridge, OnThePhoneFreeCashShowsTheRewardedAdAndEveryOtherTypeAnInterstitial) {
-    for (int type : {0, 1, 2, 3, 4, 5, 6, 7, 42}) {
-        AdsFixture f;
-        SDKVeltoCore::showInterstitialAD(type);
-        EXPECT_EQ(f.lines(), Lines{type == 3 ? "Rewarded ad is not ready yet" : "Interstitial is not ready yet"})
-            << type;
+TEST(Bridge, OnThePhoneAndTheDesktopFreeCashShowsTheRewardedAdAndEveryOtherTypeAnInterstitial) {
+    // The desktop is served like the phone unless "ads.desktop" is off.
+    for (bool touch : {true, false}) {
+        for (int type : {0, 1, 2, 3, 4, 5, 6, 7, 42}) {
+            AdsFixture f({.touch = touch});
+            SDKVeltoCore::showInterstitialAD(type);
+            EXPECT_EQ(f.lines(), Lines{type == 3 ? "Rewarded ad is not ready yet" : "Interstitial is not ready yet"})
+                << type << " touch " << touch;
+        }
+        AdsFixture f({.touch = touch, .settings = {{"ads.desktop", "1"}, {"ads.test.rewardLabel", "100 cash"}}});
+        f.ads().RequesAd(AdType::Interstitial);
+        f.ads().RequesAd(AdType::RewardVideo);
+        f.step(7);
+        SDKVeltoCore::showInterstitialAD(SdkMonitorType::FreeCash);
+        f.step();
+        EXPECT_EQ(f.overlay()->showing, "rewarded") << touch;
+        EXPECT_EQ(f.overlay()->status, "100 cash in 2 s") << "the player is told what the game gives";
     }
-    AdsFixture f;
-    f.ads().RequesAd(AdType::Interstitial);
-    f.ads().RequesAd(AdType::RewardVideo);
-    f.step(7);
-    SDKVeltoCore::showInterstitialAD(SdkMonitorType::FreeCash);
-    f.step();
-    EXPECT_EQ(f.overlay()->showing, "rewarded");
 }
 
-TEST(Bridge, OffThePhoneOrInTestModeItOnlyLogsErrors) {
-    struct Case { bool touch; bool test; };
-    for (Case c : {Case{false, false}, Case{true, true}, Case{false, true}}) {
-        AdsFixture f({.touch = c.touch});
+TEST(Bridge, OffThePhoneWithDesktopAdsOffOrInTestModeItOnlyLogsErrors) {
+    struct Case { bool touch; bool test; const char* desktop; };
+    for (Case c : {Case{false, false, "0"}, Case{false, false, "false"}, Case{true, true, "1"},
+                   Case{false, true, "1"}}) {
+        AdsFixture f({.touch = c.touch, .settings = {{"ads.desktop", c.desktop}}});
         SDKVeltoCore::isTest = c.test;
         SDKVeltoCore::init();
         SDKVeltoCore::showInterstitialAD(7);
         SDKVeltoCore::showInterstitialAD(3);
         SDKVeltoCore::showBanaerAD(1);
         EXPECT_EQ(f.lines(eng::LogLevel::Error),
-                  (Lines{"----init----", "showInterstitialAD:7", "showInterstitialAD:3", "showBanaerAD:1"}));
+                  (Lines{"----init----", "showInterstitialAD:7", "showInterstitialAD:3", "showBanaerAD:1"}))
+            << c.touch << c.test << c.desktop;
         EXPECT_EQ(f.lines().size(), 4u);
         EXPECT_TRUE(f.activity().empty());
     }
@@ -116,6 +122,17 @@ TEST(Bridge, OffThePhoneOrInTestModeItOnlyLogsErrors) {
     phone.step(10);
     EXPECT_TRUE(phone.lines().empty()) << "the banner call never shows a banner";
     EXPECT_TRUE(phone.activity().empty());
+}
+
+TEST(Bridge, ABadDesktopSettingStopsTheStartNamingIt) {
+    for (const char* v : {"", "yes", "2"}) {
+        try {
+            AdsFixture f({.settings = {{"ads.desktop", v}}});
+            ADD_FAILURE() << "accepted \"" << v << "\"";
+        } catch (const eng::DataError& e) {
+            EXPECT_NE(std::string(e.what()).find("ads.desktop"), std::string::npos) << e.what();
+        }
+    }
 }
 
 TEST(HostMessages, TheReceiverTurnsHostMessagesIntoNotifications) {
@@ -182,7 +199,7 @@ TEST(HostMessages, ExactlyOneReceiverSurvivesSceneLoads) {
 }
 
 TEST(SdkInit, StartsTheBridgeAndAsksForTheBanner) {
-    AdsFixture f({.touch = false});
+    AdsFixture f({.touch = false, .settings = {{"ads.desktop", "0"}}});
     ASSERT_TRUE(f.run().scene("Receiver B"));
     f.step();
     EXPECT_EQ(f.lines(eng::LogLevel::Error), (Lines{"----init----", "showBanaerAD:1"}));

@@ -8,67 +8,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "support/HeadlessFixture.h"
+#include "e2e/HaulerRun.h"
 
-using namespace testing_support;
+using namespace menu_e2e;
 using json = nlohmann::json;
 
 namespace {
-
-struct Click { int frame, x, y; };
-
-// A press in one frame and the release in the next.
-json clicks(const std::vector<Click>& cs) {
-    json a = json::array();
-    for (const Click& c : cs) {
-        a.push_back({{"frame", c.frame}, {"mouse", {c.x, c.y}}, {"button", 0}, {"down", true}});
-        a.push_back({{"frame", c.frame + 1}, {"mouse", {c.x, c.y}}, {"button", 0}, {"down", false}});
-    }
-    return a;
-}
-
-class HaulerRun {
-public:
-    explicit HaulerRun(const std::string& name) : dir_(tempDir(name)) {}
-    // Runs hauler on this run's data directory; returns the dump.
-    json go(std::vector<std::string> args, const json& input = json::array()) {
-        std::string dump = dir_ + "/dump.json";
-        std::string script = dir_ + "/input.json";
-        std::ofstream(script) << input.dump();
-        std::vector<std::string> all = {"--headless", "--data-dir", dir_, "--input", script, "--dump", dump};
-        all.insert(all.end(), args.begin(), args.end());
-        std::string err;
-        EXPECT_EQ(runHauler(all, &err), 0) << err;
-        json d = json::parse(readText(dump), nullptr, false);
-        byPath_.clear();
-        if (d.is_object())
-            for (auto& o : d["objects"]) byPath_[o["path"].get<std::string>()] = o;
-        return d;
-    }
-    const json& object(const std::string& path) {
-        static const json none;
-        auto it = byPath_.find(path);
-        EXPECT_NE(it, byPath_.end()) << path;
-        return it == byPath_.end() ? none : it->second;
-    }
-    bool active(const std::string& path) { return object(path).value("activeInHierarchy", false); }
-    float y(const std::string& path) { return object(path)["position"][1].get<float>(); }
-    std::string field(const std::string& path, const std::string& type, const std::string& name) {
-        for (auto& c : object(path)["components"])
-            if (c["type"] == type) return c["fields"][name].get<std::string>();
-        return "<none>";
-    }
-
-private:
-    std::string dir_;
-    std::map<std::string, json> byPath_;
-};
-
-int logCount(const json& d, const std::string& text) {
-    int n = 0;
-    for (auto& l : d["log"]) n += l["text"] == text;
-    return n;
-}
 
 const char* kFreeCashCount = "Canvas/Free Cash Count";
 constexpr int kPlay[] = {640, 185};
@@ -185,7 +130,7 @@ TEST(MenuFlow, BackKeyShowsTheExitDialogAsksForAnInterstitialAndYesQuits) {
     const json back = json::array({{{"frame", 10}, {"key", "escape"}, {"down", true}},
                                    {{"frame", 11}, {"key", "escape"}, {"down", false}}});
     HaulerRun r("exit");
-    json d = r.go({"--scene", "Main Menu", "--frames", "90"}, back);
+    json d = r.go({"--scene", "Main Menu", "--set", "ads.desktop=0", "--frames", "90"}, back);
     EXPECT_NEAR(r.y("Menu Screen/Exit Dialog"), 0.0f, 1e-3);
     EXPECT_EQ(logCount(d, "showInterstitialAD:2"), 1);
 

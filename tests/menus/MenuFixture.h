@@ -17,6 +17,9 @@ struct Options {
     std::string now = "2026-12-23T10:00:00";
     int screenW = 1280, screenH = 720;
     bool touch = false;
+    // Off: the bridge logs its ad moments instead of showing test ads, so
+    // the screens can be read through those lines.
+    bool desktopAds = false;
 };
 
 class MenuRun {
@@ -24,6 +27,7 @@ public:
     explicit MenuRun(const Options& o = {}) {
         testing_support::HeadlessOptions h;
         h.run.settings = o.settings;
+        if (!o.desktopAds) h.run.settings.insert(h.run.settings.begin(), {"ads.desktop", "0"});
         h.run.prefInts = o.prefInts;
         h.run.prefStrings = o.prefStrings;
         h.run.now = o.now;

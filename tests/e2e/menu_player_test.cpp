@@ -1,0 +1,61 @@
+// The menus as a new player meets them, end to end through the hauler
+// binary: nothing traps the player, the desktop earns free cash too.
+// Pointer positions are for the default 1280 x 720 screen (origin bottom-left).
+#include <gtest/gtest.h>
+
+#include "e2e/HaulerRun.h"
+
+using namespace menu_e2e;
+
+namespace {
+
+constexpr int kPlay[] = {640, 185};
+constexpr int kAdClose[] = {1224, 665};
+constexpr int kFreeCash[] = {1115, 590};
+constexpr int kWatch[] = {640, 240};
+
+// Taps by the first finger (touch) or clicks of the mouse.
+json taps(const std::vector<Click>& cs, bool touch) {
+    if (!touch) return clicks(cs);
+    json a = json::array();
+    for (const Click& c : cs) {
+        a.push_back({{"frame", c.frame}, {"touch", 0}, {"phase", "began"}, {"pos", {c.x, c.y}}});
+        a.push_back({{"frame", c.frame + 1}, {"touch", 0}, {"phase", "ended"}, {"pos", {c.x, c.y}}});
+    }
+    return a;
+}
+
+}  // namespace
+
+TEST(MenuPlayer, WatchingTheFreeCashAdClosesTheDialogAndPaysOnTouchAndOnTheDesktop) {
+    // From the splash: the garage's interstitial first (closed), then free
+    // cash, WATCH, the rewarded test ad and its close button.
+    const std::vector<Click> cs = {{200, kPlay[0], kPlay[1]}, {260, kAdClose[0], kAdClose[1]},
+                                   {300, kFreeCash[0], kFreeCash[1]}, {310, kWatch[0], kWatch[1]},
+                                   {410, kAdClose[0], kAdClose[1]}};
+    for (bool touch : {true, false}) {
+        HaulerRun r(touch ? "watch-touch" : "watch-desktop");
+        std::vector<std::string> args = {"--set", "ads.test.rewardCountdown=1", "--frames", "330"};
+        if (touch) args.push_back("--touch");
+        json d = r.go(args, taps(cs, touch));
+        EXPECT_EQ(r.field("Test Ad Overlay", "TestAdOverlay", "showing"), "rewarded") << touch;
+        EXPECT_EQ(r.field("Test Ad Overlay", "TestAdOverlay", "status"), "100 cash in 1 s") << touch;
+        EXPECT_FALSE(r.active("Menu Screen/Free Cash Dialog")) << "WATCH closes the dialog " << touch;
+
+        args[3] = "440";
+        d = r.go(args, taps(cs, touch));
+        EXPECT_EQ(d["scene"], "Truck Selection");
+        EXPECT_EQ(d["prefs"]["ViewAd"], 1) << touch;
+        EXPECT_EQ(d["prefs"]["TotalEarning"], 100) << touch;
+        EXPECT_FALSE(r.active("Menu Screen/Free Cash Dialog")) << touch;
+        EXPECT_EQ(r.field("Canvas/Free Cash Count", "UIText", "text"), "Free 100 Cash:1/3");
+        EXPECT_EQ(logCount(d, "HandleRewardedAdClosed event received"), 1) << touch;
+        EXPECT_EQ(logCount(d, "HandleRewardedAdRewarded event received for 10 coins"), 1) << "the SDK's own line";
+    }
+    // Off, the desktop only logs its ad moments, as before.
+    HaulerRun off("watch-off");
+    json d = off.go({"--set", "ads.desktop=0", "--frames", "330"}, clicks(cs));
+    EXPECT_EQ(logCount(d, "showInterstitialAD:7"), 1);
+    EXPECT_EQ(logCount(d, "showInterstitialAD:3"), 1);
+    EXPECT_EQ(off.field("Test Ad Overlay", "TestAdOverlay", "showing"), "");
+}
