@@ -202,7 +202,9 @@ void PhysicsImpl::stepWheels(float dt) {
         if (asleep) {
             bool wake = false;
             for (WheelRec* wr : b.wheels)
-                if (wr->w->motorTorque != 0 || wr->w->steerAngle != wr->lastSteer) wake = true;
+                if (wr->w->motorTorque != 0 || wr->w->steerAngle != wr->lastSteer ||
+                    wr->w->brakeTorque < wr->w->lastBrake_)
+                    wake = true;  // a released brake lets a truck on a slope roll
             if (!wake) continue;  // resting: keep the last readings
             body->activate(true);
         }
@@ -212,6 +214,7 @@ void PhysicsImpl::stepWheels(float dt) {
         for (WheelRec* wr : b.wheels) {
             WheelCollider& w = *wr->w;
             wr->lastSteer = w.steerAngle;
+            w.lastBrake_ = w.brakeTorque;
             WheelCast c;
             c.rec = wr;
             if (!w.isActiveAndEnabled()) {
@@ -241,6 +244,9 @@ void PhysicsImpl::stepWheels(float dt) {
         }
 
         const btVector3 comW = body->getCenterOfMassPosition();
+        // Gravity this step adds to every contact's speed; the tyres see it
+        // coming, so a braked truck on a slope is held, not caught a step late.
+        const btVector3 gStep = body->getGravity() * dt;
         const btVector3 v = body->getLinearVelocity();
         const btVector3 om = body->getAngularVelocity();
         const float invM = body->getInvMass();
@@ -295,6 +301,7 @@ void PhysicsImpl::stepWheels(float dt) {
             sideG.normalize();
             float vLong = vp.dot(fwdG);
             float vLat = vp.dot(sideG);
+            const float gLong = gStep.dot(fwdG), gLat = gStep.dot(sideG);
 
             // Mass the contact moves along each axis, shared by the grounded wheels.
             float share = (float)std::max(grounded, 1);
@@ -313,14 +320,21 @@ void PhysicsImpl::stepWheels(float dt) {
             } else {
                 const float Dspin = dt * (r * r / Iw + 1.f / mLong);
                 auto spin = [&](float T) {
-                    float s0 = w.omega_ * r + dt * r * T / Iw - vLong;
+                    float s0 = w.omega_ * r + dt * r * T / Iw - (vLong + gLong);
                     float F = solveTyreForce(s0, Dspin, w.forwardFriction, Fz);
                     return F;
                 };
                 bool locked = false;
                 float Tapplied = Tm;
                 if (Tb > 0) {
-                    float Flock = solveTyreForce(-vLong, dt / mLong, w.forwardFriction, Fz);
+                    // A locked tyre that can hold the contact still does so
+                    // exactly (static grip); past that it slides on the curve.
+                    const float vNext = vLong + gLong;
+                    const float fHold = -vNext * mLong / dt;
+                    const float fStatic = std::max(w.forwardFriction.extremumValue, w.forwardFriction.asymptoteValue) *
+                                          std::max(w.forwardFriction.stiffness, 0.f) * Fz;
+                    float Flock = std::fabs(fHold) <= fStatic ? fHold
+                                                              : solveTyreForce(-vNext, dt / mLong, w.forwardFriction, Fz);
                     float hold = -Iw * w.omega_ / dt - Tm + Flock * r;
                     if (std::fabs(hold) <= Tb) {
                         locked = true;
@@ -330,7 +344,7 @@ void PhysicsImpl::stepWheels(float dt) {
                     }
                 }
                 if (!locked) Fx = spin(Tapplied);
-                Fy = solveTyreForce(vLat, dt / mLat, w.sidewaysFriction, Fz);
+                Fy = solveTyreForce(vLat + gLat, dt / mLat, w.sidewaysFriction, Fz);
                 // Grip is shared between driving and cornering.
                 float fxMax = std::max(w.forwardFriction.extremumValue, w.forwardFriction.asymptoteValue) *
                               std::max(w.forwardFriction.stiffness, 0.f) * Fz;
@@ -346,7 +360,10 @@ void PhysicsImpl::stepWheels(float dt) {
                 }
                 omegaNew = locked ? 0.f : w.omega_ + dt / Iw * (Tapplied - Fx * r);
                 if (!locked && Tb > 0 && Tm == 0 && omegaNew * w.omega_ < 0) omegaNew = 0;
-                btVector3 F = c.up * Fz + fwdG * Fx - sideG * Fy;
+                // The ground pushes back along its normal: a spring force
+                // along the tilted strut would shove a pitched truck along
+                // the road, so it would creep with no one at the wheel.
+                btVector3 F = n * Fz + fwdG * Fx - sideG * Fy;
                 body->applyForce(F, rel);
                 if (ground && !c.hitRec->body->kinematic) {
                     ground->applyForce(-F, P - ground->getCenterOfMassPosition());
@@ -366,8 +383,8 @@ void PhysicsImpl::stepWheels(float dt) {
             h.force = Fz;
             h.collider = nullptr;
             if (w.hitCollider_.get() != c.h.collider) w.hitCollider_ = Ref<Collider>(c.h.collider);
-            h.forwardSlip = dynamic ? w.omega_ * r - (vLong + Fx * dt / mLong) : 0.f;
-            h.sidewaysSlip = dynamic ? vLat - Fy * dt / mLat : vLat;
+            h.forwardSlip = dynamic ? w.omega_ * r - (vLong + gLong + Fx * dt / mLong) : 0.f;
+            h.sidewaysSlip = dynamic ? vLat + gLat - Fy * dt / mLat : vLat;
         }
     }
 }

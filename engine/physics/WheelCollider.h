@@ -81,6 +81,7 @@ public:
     WheelHit hit_;
     Ref<Collider> hitCollider_;
     bool registered_ = false;
+    float lastBrake_ = 0;    // brake torque of the last simulated step
 
 private:
     void join();
