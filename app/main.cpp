@@ -40,7 +40,36 @@ const char* kUsage =
     "              [--set K=V]... [--pref-int K=V]... [--pref-float K=V]... [--pref-string K=V]...\n"
     "              [--screen WxH] [--display WxH] [--touch] [--seed N] [--now YYYY-MM-DDTHH:MM:SS]\n"
     "              [--frames N] [--dt S] [--input FILE] [--dump FILE] [--screenshot FILE] [--fullscreen]\n"
+    "              [--version] [--help]\n"
     "Headless runs go on until the game quits or N frames ran (60 when only --screenshot is given).\n";
+
+// What each option does, a line each (printed by --help after the usage).
+const char* kOptionHelp =
+    "  --headless           run without window or sound at a fixed frame time (tests, tools)\n"
+    "  --scene NAME         start in this scene instead of \"Splash\"\n"
+    "  --data-dir DIR       keep the preference store and the log in DIR\n"
+    "  --assets DIR         read scenes, settings and art from DIR\n"
+    "  --set K=V            override the setting K of settings.json with V\n"
+    "  --pref-int K=V       store the whole number V under the preference K before the start\n"
+    "  --pref-float K=V     store the number V under the preference K before the start\n"
+    "  --pref-string K=V    store the text V under the preference K before the start\n"
+    "  --screen WxH         size of the window, or of the headless screen, in pixels\n"
+    "  --display WxH        size the game reports for the whole display\n"
+    "  --touch              phone mode: the mouse is the first finger, on-screen controls drive\n"
+    "  --seed N             seed of the game's random numbers\n"
+    "  --now YYYY-MM-DDTHH:MM:SS  pin the game's clock to this local date and time\n"
+    "  --frames N           stop after N frames\n"
+    "  --dt S               headless frame time in seconds (default 1/60)\n"
+    "  --input FILE         play the keys, clicks, touches and host messages of a script\n"
+    "  --dump FILE          write scene objects, fields, preferences and log as JSON at the end\n"
+    "  --screenshot FILE    write the last frame as a PNG\n"
+    "  --fullscreen         open the window full screen\n"
+    "  --version            print the version and stop\n"
+    "  --help, -h           print this help and stop\n";
+
+#ifndef HAULER_VERSION
+#define HAULER_VERSION "0.0.0"
+#endif
 
 [[noreturn]] void bad(const std::string& why) {
     std::fprintf(stderr, "hauler: %s\n%s", why.c_str(), kUsage);
@@ -123,6 +152,10 @@ Args parseArgs(int argc, char** argv) {
         else if (o == "--screenshot") a.screenshot = next();
         else if (o == "--help" || o == "-h") {
             std::fputs(kUsage, stdout);
+            std::fputs(kOptionHelp, stdout);
+            std::exit(0);
+        } else if (o == "--version") {
+            std::printf("hauler %s\n", HAULER_VERSION);
             std::exit(0);
         } else bad("unknown option " + o);
     }

@@ -7,6 +7,7 @@
 #include "game/GameKeys.h"
 #include "game/SceneContract.h"
 #include "garage/ListHelpers.h"
+#include "menus/BackKey.h"
 #include "menus/MenuTween.h"
 #include "menus/PointerHit.h"
 
@@ -101,6 +102,11 @@ void TruckSelectionScript::showCashText() {
 void TruckSelectionScript::update() {
     showCashText();
     pointerTest();
+    // Back closes the free-cash dialog, or else leaves for the main menu.
+    if (back_.pressed(engine().input())) {
+        if (freeCashDialog && freeCashDialog->activeSelf()) freeCashDialog->setActive(false);
+        else backButtonClick();
+    }
     setLeftRightButtons(selectedBus, 0, (int)List.size() - 1);
     setLocks();
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/core/Behaviour.h"
+#include "menus/BackKey.h"
 #include "engine/core/Components.h"
 
 class TruckSelectionScript : public eng::Behaviour {
@@ -70,6 +71,7 @@ private:
     bool isLocked_ = false;
     bool _isViewAd = false;
     unsigned long long pointerFrame_ = ~0ull;
+    menus::BackKey back_;
     eng::RaycastHit hit2;
     eng::Ray myRay2;
 };

@@ -43,6 +43,7 @@ void VehicleSelectionController::start() {
 }
 
 void VehicleSelectionController::update() {
+    if (back_.pressed(engine().input())) engine().loadScene(game::scene::MainMenu);
     setLeftRightButtons(selectedVehicle, 0, (int)List.size() - 1);
     setLocks();
     showCashText();

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/core/Behaviour.h"
+#include "menus/BackKey.h"
 #include "engine/core/Components.h"
 
 class VehicleSelectionController : public eng::Behaviour {
@@ -39,6 +40,7 @@ public:
     eng::Ref<eng::Animator> unlockDialogAnimator, insufficientCashDialogAnimator;
 
 private:
+    menus::BackKey back_;
     void showCashText();
     static void raise(const eng::Ref<eng::Animator>& a);
     static void lower(const eng::Ref<eng::Animator>& a);

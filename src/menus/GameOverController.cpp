@@ -79,6 +79,11 @@ void GameOverController::Restart() {
     startRoutine("wait", wait());
 }
 
+// The back key does what the main-menu button does.
+void GameOverController::update() {
+    if (back_.pressed(engine().input())) MainMenu();
+}
+
 void GameOverController::MainMenu() {
     setActive(loading, true);
     engine().loadScene(game::scene::MainMenu);

@@ -5,6 +5,7 @@
 
 #include "engine/core/Behaviour.h"
 #include "engine/core/Components.h"
+#include "menus/BackKey.h"
 
 class GameOverController : public eng::Behaviour {
     HAULER_COMPONENT(GameOverController)
@@ -12,6 +13,7 @@ public:
     GameOverController();
     void reflect(eng::Reflector& r) override;
     void start() override;
+    void update() override;
 
     void Restart();
     void MainMenu();
@@ -30,4 +32,5 @@ private:
     eng::Routine wait();
     void playOnce(const std::shared_ptr<eng::AudioClip>& clip);
     eng::AudioSource* source_ = nullptr;
+    menus::BackKey back_;
 };

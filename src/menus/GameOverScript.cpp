@@ -98,6 +98,10 @@ void GameOverScript::start() {
 void GameOverScript::update() {
     auto& e = engine();
     if (menus::releasedOverCollider(e, e.mainCamera(), hit)) buttonFunctions(hit);
+    if (back_.pressed(e.input())) {
+        setActive(loading, true);
+        e.loadScene(game::scene::MainMenu);
+    }
 
     auto& prefs = e.prefs();
     const int stars = prefs.getInt(game::pref::star);

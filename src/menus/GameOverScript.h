@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "engine/core/Behaviour.h"
+#include "menus/BackKey.h"
 #include "engine/core/Components.h"
 
 class GameOverScript : public eng::Behaviour {
@@ -29,6 +30,7 @@ public:
     static constexpr float kDialogHiddenY = -5.0f;
 
 private:
+    menus::BackKey back_;
     eng::Routine pause_star();
     eng::Routine pause_star1();
     eng::Routine pause_star2();

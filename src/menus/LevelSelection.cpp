@@ -37,6 +37,7 @@ void LevelSelection::start() {
 
 void LevelSelection::update() {
     if (menus::releasedOverCollider(engine(), engine().mainCamera(), hit)) buttonUpFunction(hit);
+    if (back_.pressed(engine().input())) engine().loadScene(game::scene::TruckSelection);
     setButtons();
 }
 

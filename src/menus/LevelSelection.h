@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/core/Behaviour.h"
+#include "menus/BackKey.h"
 #include "engine/core/Physics.h"
 
 class LevelSelection : public eng::Behaviour {
@@ -34,6 +35,7 @@ public:
     static constexpr float kDialogHiddenY = -6.0f;
 
 private:
+    menus::BackKey back_;
     eng::Routine wait();
     void slideLockDialogIn();
     void slideLockDialogOut();

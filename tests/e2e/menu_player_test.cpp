@@ -59,3 +59,41 @@ TEST(MenuPlayer, WatchingTheFreeCashAdClosesTheDialogAndPaysOnTouchAndOnTheDeskt
     EXPECT_EQ(logCount(d, "showInterstitialAD:3"), 1);
     EXPECT_EQ(off.field("Test Ad Overlay", "TestAdOverlay", "showing"), "");
 }
+
+TEST(MenuPlayer, EscapeGoesBackOneScreenAndNoFurther) {
+    // Held for five frames: one press leads back one screen; the screen it
+    // opens does not take the same press (the main menu's exit dialog stays away).
+    const json back = json::array({{{"frame", 10}, {"key", "escape"}, {"down", true}},
+                                   {{"frame", 15}, {"key", "escape"}, {"down", false}}});
+    struct Case { std::vector<std::string> args; const char* want; };
+    const std::vector<std::string> won = {"--pref-string", "GameOver=LevelComplete", "--pref-int", "Level=3",
+                                          "--pref-int", "UnlockedLevel=3"};
+    auto with = [](std::vector<std::string> a, const std::vector<std::string>& more) {
+        a.insert(a.end(), more.begin(), more.end());
+        return a;
+    };
+    const Case cases[] = {
+        {{"--scene", "Truck Selection"}, "Main Menu"},
+        {{"--scene", "Truck Selection", "--set", "layout=vehicle-controller"}, "Main Menu"},
+        {{"--scene", "Truck Selection", "--set", "layout=free-cash-timer"}, "Main Menu"},
+        {{"--scene", "Level Selection"}, "Truck Selection"},
+        {{"--scene", "Level Selection", "--set", "layout=level-strip"}, "Truck Selection"},
+        {with({"--scene", "Game Over"}, won), "Main Menu"},
+        {with({"--scene", "Game Over", "--set", "layout=results-canvas"}, won), "Main Menu"},
+    };
+    for (const Case& c : cases) {
+        HaulerRun r("back");
+        json d = r.go(with(c.args, {"--frames", "60"}), back);
+        EXPECT_EQ(d["scene"], c.want) << c.args[1] << " " << (c.args.size() > 3 ? c.args[3] : "");
+        if (d["scene"] == "Main Menu") {
+            EXPECT_LT(r.y("Menu Screen/Exit Dialog"), -3.f);
+        }
+    }
+    // In the garage an open free-cash dialog closes first.
+    HaulerRun r("back-dialog");
+    json withDialog = clicks({{5, kFreeCash[0], kFreeCash[1]}});
+    for (auto& e : back) withDialog.push_back(e);
+    json d = r.go({"--scene", "Truck Selection", "--frames", "60"}, withDialog);
+    EXPECT_EQ(d["scene"], "Truck Selection");
+    EXPECT_FALSE(r.active("Menu Screen/Free Cash Dialog"));
+}
