@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Bootstrap.h"
+#include "DataRoot.h"
 #include "InputScript.h"
 #include "engine/ads/AdRuntime.h"
 #include "engine/audio/Audio.h"
@@ -96,16 +97,9 @@ bool parseNumber(const std::string& s, double& out) {
     return !s.empty() && end && *end == 0;
 }
 
-std::string exeDir(const char* argv0) {
-    std::error_code ec;
-    fs::path p = fs::read_symlink("/proc/self/exe", ec);
-    if (ec) p = fs::absolute(argv0, ec);
-    return p.parent_path().string();
-}
-
 Args parseArgs(int argc, char** argv) {
     Args a;
-    a.run.assets = (fs::path(exeDir(argv[0])) / "assets").string();
+    a.run.assets = hauler::findDataRoot(hauler::executableDir(argv[0]));
     a.run.dataDir = defaultDataDir();
     for (int i = 1; i < argc; ++i) {
         std::string o = argv[i];

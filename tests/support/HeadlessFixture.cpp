@@ -44,27 +44,32 @@ std::string readText(const std::string& path) {
     return ss.str();
 }
 
-int runHauler(const std::vector<std::string>& args, std::string* stderrText) {
+int runProgram(const std::vector<std::string>& argvIn, std::string* stderrText) {
+    if (argvIn.empty()) return 127;
     std::string errFile = tempDir("stderr") + "/err.txt";
     pid_t pid = fork();
     if (pid == 0) {
+        std::vector<std::string> copy = argvIn;
         std::vector<char*> argv;
-        std::string bin = HAULER_BINARY;
-        argv.push_back(bin.data());
-        std::vector<std::string> copy = args;
         for (auto& a : copy) argv.push_back(a.data());
         argv.push_back(nullptr);
         FILE* f = std::freopen(errFile.c_str(), "w", stderr);
         (void)f;
         FILE* o = std::freopen("/dev/null", "w", stdout);
         (void)o;
-        execv(bin.c_str(), argv.data());
+        execvp(argv[0], argv.data());
         _exit(127);
     }
     int status = 0;
     waitpid(pid, &status, 0);
     if (stderrText) *stderrText = readText(errFile);
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+int runHauler(const std::vector<std::string>& args, std::string* stderrText) {
+    std::vector<std::string> argv{HAULER_BINARY};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return runProgram(argv, stderrText);
 }
 
 }  // namespace testing_support

@@ -36,6 +36,8 @@ private:
 
 // Runs `hauler` with arguments; returns its exit status. Output goes to files.
 int runHauler(const std::vector<std::string>& args, std::string* stderrText = nullptr);
+// Runs any program (searched on the PATH) the same way.
+int runProgram(const std::vector<std::string>& argv, std::string* stderrText = nullptr);
 // A fresh temporary directory for one test.
 std::string tempDir(const std::string& name);
 std::string readText(const std::string& path);

@@ -851,6 +851,51 @@ Image skyGradient() {
 
 // ---- the catalogue --------------------------------------------------------
 
+// The application icon for the desktop menus: a truck with a box trailer on a
+// road under a blue sky, drawn at each size rather than scaled so small
+// icons stay crisp. Laid out on a 256 grid.
+Image appIcon(int s) {
+    Image img(s, s);
+    const float u = s / 256.0f;
+    V2 c{s * 0.5f, s * 0.5f};
+    Field tile = field(s, s, [=](V2 p) { return sdBox(p, c, {s * 0.5f - 8 * u, s * 0.5f - 8 * u}, 52 * u); });
+    img.fill(shifted(tile, 0, 3 * u), kShadow, 0.0f, 4 * u);
+    img.fill(tile, vgrad(10 * u, hex(0x7cc6f0), 200 * u, hex(0x2f7fc1)));
+    Field road = intersect(tile, field(s, s, [=](V2 p) { return 178 * u - p.y; }));
+    img.fill(road, hex(0x3b3f45));
+    Field dash = intersect(tile, field(s, s, [=](V2 p) {
+        float x = std::fmod(p.x + 4000.0f * u, 48 * u);
+        return std::max(std::fabs(p.y - 212 * u) - 3 * u, std::fabs(x - 24 * u) - 12 * u);
+    }));
+    img.fill(dash, kWhite);
+    Field trailer = field(s, s, [=](V2 p) { return sdBox(p, {92 * u, 128 * u}, {58 * u, 38 * u}, 8 * u); });
+    Field cab = field(s, s, [=](V2 p) {
+        return roundPoly(p, {{156 * u, 108 * u}, {196 * u, 108 * u}, {222 * u, 140 * u}, {222 * u, 168 * u}, {156 * u, 168 * u}},
+                         4 * u);
+    });
+    Field body = unite(trailer, cab);
+    img.fill(shifted(body, 0, 4 * u), kShadow, 0.0f, 5 * u);
+    img.fill(trailer, vgrad(90 * u, hex(0xffd36b), 166 * u, hex(0xe0961e)));
+    img.fill(cab, vgrad(108 * u, hex(0xf06a6a), 168 * u, hex(0xb83232)));
+    img.fill(field(s, s, [=](V2 p) {
+                 return roundPoly(p, {{164 * u, 116 * u}, {192 * u, 116 * u}, {210 * u, 140 * u}, {164 * u, 140 * u}}, 2 * u);
+             }),
+             hex(0x1d2430));
+    img.stroke(body, hex(0xffffff, 0.85f), std::max(1.0f, 3 * u));
+    for (float wx : {66.0f, 118.0f, 192.0f}) {
+        Field wheel = field(s, s, [=](V2 p) { return sdCircle(p, {wx * u, 170 * u}, 17 * u); });
+        img.fill(wheel, hex(0x15181d));
+        img.fill(field(s, s, [=](V2 p) { return sdCircle(p, {wx * u, 170 * u}, 7 * u); }), hex(0xb8bec7));
+    }
+    img.stroke(tile, kBorder, std::max(1.0f, 3 * u));
+    return img;
+}
+
+void addAppIcons() {
+    for (int size : {32, 48, 64, 128, 256, 512})
+        add("Icons/hauler_" + std::to_string(size), [size] { return appIcon(size); });
+}
+
 void catalogue() {
     const Color green = kGreen, red = kRed;
     add("2D/GamePlay/Race", [=] { return pedal(152, 240, green, "GAS", 6); });
@@ -946,6 +991,7 @@ void catalogue() {
     add("Textures/start_box", startBox);
     add("Textures/cone_stripes", coneStripes);
     add("Textures/barrier_stripes", barrierStripes);
+    addAppIcons();
 }
 
 // Grid of sprites on a grey checkerboard, for eyeballing the set.
