@@ -191,7 +191,7 @@ void applyPoses(const std::vector<Pose>& poses) {
         if (p.scaleMask) tr->setLocalScale(masked(tr->localScale(), p.scale, p.scaleMask));
         if (p.colorMask) {
             if (auto* mr = p.obj->getComponent<MeshRenderer>())
-                if (!mr->materials.empty()) tint(mr->materials[0].color, p);
+                if (!mr->materials.empty()) tint(mr->material().color, p);
             if (auto* sr = p.obj->getComponent<SpriteRenderer>()) tint(sr->color, p);
             if (auto* tx = p.obj->getComponent<UIText>()) tint(tx->color, p);
             if (auto* im = p.obj->getComponent<UIImage>()) tint(im->color, p);

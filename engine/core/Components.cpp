@@ -128,8 +128,29 @@ void MeshRenderer::reflect(Reflector& r) {
 }
 Material& MeshRenderer::material() {
     if (materials.empty()) materials.emplace_back();
+    markChanged();
     return materials[0];
 }
+void MeshRenderer::markChanged() {
+    if (hasEngine()) engine().renderables().meshChanged(this);
+}
+void MeshFilter::setMesh(std::shared_ptr<Mesh> m) {
+    mesh = std::move(m);
+    if (auto* mr = getComponent<MeshRenderer>()) mr->markChanged();
+}
+
+// Renderable components list themselves while enabled on an active object.
+#define HAULER_RENDERABLE(Class, Kind)                                                        \
+    void Class::onEnable() { engine().renderables().add(RenderKind::Kind, this); }             \
+    void Class::onDisable() { engine().renderables().remove(RenderKind::Kind, this); }
+HAULER_RENDERABLE(MeshRenderer, Mesh)
+HAULER_RENDERABLE(Light, Light)
+HAULER_RENDERABLE(RenderSettings, Settings)
+HAULER_RENDERABLE(SpriteRenderer, Sprite)
+HAULER_RENDERABLE(TextMesh, Text)
+HAULER_RENDERABLE(GUITexture, ScreenTexture)
+HAULER_RENDERABLE(Canvas, Canvas)
+#undef HAULER_RENDERABLE
 
 void Light::reflect(Reflector& r) {
     r.field("color", color);

@@ -58,20 +58,30 @@ class MeshFilter final : public Component {
 public:
     std::shared_ptr<Mesh> mesh;
     void reflect(Reflector& r) override;
+    // Replaces the mesh and tells the renderer (a still object may be batched).
+    void setMesh(std::shared_ptr<Mesh> m);
 };
 
 class MeshRenderer final : public Component {
     HAULER_COMPONENT(MeshRenderer)
 public:
+    void onEnable() override;
+    void onDisable() override;
     std::vector<Material> materials{Material{}};
     bool castShadows = true;
     void reflect(Reflector& r) override;
-    Material& material();  // the first, created when absent
+    // The first, created when absent. Asking for it to write counts as a
+    // change of look: a still mesh leaves its static batch.
+    Material& material();
+    // Tells the renderer the materials changed (after writing `materials`).
+    void markChanged();
 };
 
 class Light final : public Component {
     HAULER_COMPONENT(Light)
 public:
+    void onEnable() override;
+    void onDisable() override;
     Color color{1, 0.96f, 0.9f, 1};
     float intensity = 1;
     bool shadows = true;
@@ -82,6 +92,8 @@ public:
 class RenderSettings final : public Component {
     HAULER_COMPONENT(RenderSettings)
 public:
+    void onEnable() override;
+    void onDisable() override;
     Color ambient{0.45f, 0.42f, 0.4f, 1};
     Color skyHorizon{0.68f, 0.84f, 0.96f, 1};
     Color skyTop{0.25f, 0.48f, 0.85f, 1};
@@ -94,6 +106,8 @@ public:
 class SpriteRenderer final : public Component {
     HAULER_COMPONENT(SpriteRenderer)
 public:
+    void onEnable() override;
+    void onDisable() override;
     std::shared_ptr<Texture> sprite;
     Color color{1, 1, 1, 1};
     int sortingOrder = 0;
@@ -106,6 +120,8 @@ public:
 class TextMesh final : public Component {
     HAULER_COMPONENT(TextMesh)
 public:
+    void onEnable() override;
+    void onDisable() override;
     enum class Anchor { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight };
     std::string text;
     int fontSize = 48;
@@ -264,6 +280,8 @@ private:
 class GUITexture final : public Component {
     HAULER_COMPONENT(GUITexture)
 public:
+    void onEnable() override;
+    void onDisable() override;
     std::shared_ptr<Texture> texture;
     Color color{0.5f, 0.5f, 0.5f, 0.5f};  // 0.5 grey draws the texture unchanged
     Rect pixelInset{0, 0, 0, 0};
@@ -277,6 +295,8 @@ public:
 class Canvas final : public Component {
     HAULER_COMPONENT(Canvas)
 public:
+    void onEnable() override;
+    void onDisable() override;
     Vec2 referenceResolution{1280, 720};
     float matchWidthOrHeight = 0.5f;  // 0 width, 1 height
     int sortingOrder = 0;

@@ -49,7 +49,31 @@ void Engine::registerObject(std::shared_ptr<GameObject> obj) {
     t->engine_ = this;
     obj->transform_ = t.get();
     obj->components_.insert(obj->components_.begin(), t);
+    indexTag(obj.get(), obj->tag, true);
     objects_.push_back(std::move(obj));
+}
+
+void Engine::indexTag(GameObject* obj, const std::string& tag, bool add) {
+    static const std::string kUntagged = "Untagged";
+    if (tag == kUntagged) return;
+    auto bySerial = [](const GameObject* a, const GameObject* b) { return a->serial_ < b->serial_; };
+    if (add) {
+        auto& l = tagged_[tag];
+        l.insert(std::upper_bound(l.begin(), l.end(), obj, bySerial), obj);
+        return;
+    }
+    auto it = tagged_.find(tag);
+    if (it == tagged_.end()) return;
+    auto& l = it->second;
+    auto at = std::lower_bound(l.begin(), l.end(), obj, bySerial);
+    if (at != l.end() && *at == obj) l.erase(at);
+    if (l.empty()) tagged_.erase(it);
+}
+
+void Engine::tagChanged(GameObject* obj, const std::string& oldTag) {
+    if (obj->isDead()) return;
+    indexTag(obj, oldTag, false);
+    indexTag(obj, obj->tag, true);
 }
 
 GameObject* Engine::createObject(const std::string& name, Transform* parent) {
@@ -144,6 +168,8 @@ void Engine::destroy(GameObject* obj, float delay) {
     }
     std::function<void(GameObject*)> mark = [&](GameObject* o) {
         o->destroying_ = true;
+        // The physics drops its colliders before the next step.
+        moved_.mark(o->transform_, 1u << unsigned(Watcher::Physics));
         for (Transform* k : o->transform_->children()) mark(k->gameObject());
     };
     mark(obj);
@@ -154,6 +180,7 @@ void Engine::destroy(Component* c) {
     if (!c || c->isDestroying()) return;
     if (dynamic_cast<Transform*>(c)) return;  // the transform goes with its object
     c->destroying_ = true;
+    if (c->owner_) moved_.mark(c->owner_->transform_, 1u << unsigned(Watcher::Physics));
     pendingDestroyComponents_.push_back(std::static_pointer_cast<Component>(c->sharedSelf()));
     destroyPending_ = true;
 }
@@ -187,6 +214,8 @@ void Engine::destroyNow(GameObject* obj) {
         c->destroying_ = true;
         destroyComponentNow(c.get());
     }
+    moved_.forget(obj->transform_);
+    indexTag(obj, obj->tag, false);
     if (obj->transform_->parent_) {
         auto& sib = obj->transform_->parent_->children_;
         sib.erase(std::remove(sib.begin(), sib.end(), obj->transform_), sib.end());
@@ -201,12 +230,24 @@ GameObject* Engine::find(const std::string& name) const {
     return nullptr;
 }
 GameObject* Engine::findWithTag(const std::string& tag) const {
+    if (auto it = tagged_.find(tag); it != tagged_.end()) {
+        for (GameObject* o : it->second)
+            if (!o->isDestroying() && o->activeInHierarchy()) return o;
+        return nullptr;
+    }
+    if (tag != "Untagged") return nullptr;
     for (auto& o : objects_)
         if (o->tag == tag && !o->isDestroying() && o->activeInHierarchy()) return o.get();
     return nullptr;
 }
 std::vector<GameObject*> Engine::findAllWithTag(const std::string& tag) const {
     std::vector<GameObject*> out;
+    if (auto it = tagged_.find(tag); it != tagged_.end()) {
+        for (auto o = it->second.rbegin(); o != it->second.rend(); ++o)
+            if (!(*o)->isDestroying() && (*o)->activeInHierarchy()) out.push_back(*o);
+        return out;
+    }
+    if (tag != "Untagged") return out;
     for (auto it = objects_.rbegin(); it != objects_.rend(); ++it)
         if ((*it)->tag == tag && !(*it)->isDestroying() && (*it)->activeInHierarchy()) out.push_back(it->get());
     return out;

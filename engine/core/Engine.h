@@ -2,6 +2,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/Assets.h"
@@ -15,6 +16,7 @@
 #include "engine/core/Platform.h"
 #include "engine/core/Prefs.h"
 #include "engine/core/Random.h"
+#include "engine/core/SceneChanges.h"
 #include "engine/core/Settings.h"
 #include "engine/core/Systems.h"
 #include "engine/core/Time.h"
@@ -53,6 +55,8 @@ public:
     Gui& gui() { return gui_; }
     TypeRegistry& types() { return types_; }
     Clock& clock() { return clock_; }
+    MovedTransforms& moved() { return moved_; }
+    RenderRegistry& renderables() { return renderables_; }
 
     IPhysics* physics() { return physics_.get(); }
     void setPhysics(std::unique_ptr<IPhysics> p) { physics_ = std::move(p); }
@@ -132,6 +136,7 @@ public:
     // ---- internals for components and systems ----
     void componentAdded(Component* c);
     void objectActivationChanged(GameObject* obj);
+    void tagChanged(GameObject* obj, const std::string& oldTag);
     unsigned long long nextSerial() { return ++serial_; }
     // Behaviour currently running a hook (for diagnostics).
     std::string dumpJson() const;  // the --dump document without extras
@@ -163,12 +168,18 @@ private:
     Gui gui_;
     TypeRegistry types_;
     Clock clock_;
+    MovedTransforms moved_;
+    RenderRegistry renderables_;
     std::unique_ptr<IPhysics> physics_;
     std::unique_ptr<IRenderer> renderer_;
     std::unique_ptr<IAudio> audio_;
     std::vector<FrameHook> inputHooks_;
 
     std::vector<std::shared_ptr<GameObject>> objects_;
+    // Objects by tag in creation order; "Untagged", which nearly every object
+    // has, is not listed (finding it walks the scene).
+    std::unordered_map<std::string, std::vector<GameObject*>> tagged_;
+    void indexTag(GameObject* obj, const std::string& tag, bool add);
     std::vector<std::shared_ptr<Component>> pendingDestroyComponents_;
     struct Delayed { Ref<GameObject> obj; double at; };
     std::vector<Delayed> delayedDestroy_;

@@ -22,7 +22,10 @@ void Component::setEnabled(bool on) {
 bool Component::isActiveAndEnabled() const { return enabled_ && owner_ && owner_->activeInHierarchy() && !isDestroying(); }
 
 // ---- Transform ----
-void Transform::touch() { stamp_ = ++g_stamp; }
+void Transform::touch() {
+    stamp_ = ++g_stamp;
+    if (engine_) engine_->moved().mark(this, kAllWatchers);
+}
 
 void Transform::setLocalPosition(Vec3 p) { localPos_ = p; touch(); }
 void Transform::setLocalRotation(Quat q) { localRot_ = math::normalized(q); touch(); }
@@ -52,10 +55,11 @@ void Transform::setRotation(Quat q) {
 void Transform::setPositionAndRotation(Vec3 p, Quat q) { setPosition(p); setRotation(q); }
 
 void Transform::setWorldPoseSilently(Vec3 p, Quat q) {
-    unsigned long long s = stamp_;
-    setPosition(p);
-    setRotation(q);
-    stamp_ = s;
+    localPos_ = parent_ ? parent_->inverseTransformPoint(p) : p;
+    q = math::normalized(q);
+    localRot_ = parent_ ? math::normalized(glm::inverse(parent_->rotation()) * q) : q;
+    // The physics wrote it, so only the others need to hear of it.
+    if (engine_) engine_->moved().mark(this, kAllWatchers & ~(1u << unsigned(Watcher::Physics)));
 }
 
 void Transform::translate(Vec3 d, Space space) {
@@ -148,6 +152,15 @@ unsigned long long Transform::hierarchyStamp() const {
     unsigned long long s = 0;
     for (const Transform* t = this; t; t = t->parent_) s = std::max(s, t->stamp_);
     return s;
+}
+
+// ---- Tag ----
+Tag& Tag::operator=(std::string t) {
+    if (t == value_) return *this;
+    std::string old = std::move(value_);
+    value_ = std::move(t);
+    if (owner_ && owner_->engine_ && owner_->serial_) owner_->engine_->tagChanged(owner_, old);
+    return *this;
 }
 
 // ---- GameObject ----

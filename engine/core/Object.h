@@ -1,6 +1,7 @@
 #pragma once
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <type_traits>
 #include <typeinfo>
@@ -82,8 +83,10 @@ public:
 protected:
     friend class Engine;
     friend class GameObject;
+    friend class RenderRegistry;
     GameObject* owner_ = nullptr;
     Engine* engine_ = nullptr;
+    int renderSlot_ = -1;  // place in the render registry, while listed
     bool enabled_ = true;
     bool awoken_ = false;
     bool enabledCalled_ = false;  // onEnable delivered and not yet undone
@@ -155,6 +158,7 @@ public:
 private:
     friend class GameObject;
     friend class Engine;
+    friend class MovedTransforms;
     void touch();
     Vec3 localPos_{0, 0, 0};
     Quat localRot_{1, 0, 0, 0};
@@ -162,6 +166,35 @@ private:
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
     unsigned long long stamp_ = 0;
+    int movedSlot_[2] = {-1, -1};  // place in each watcher's list of moved transforms
+};
+
+// An object's tag. Assigning it keeps the engine's tag index current, so
+// finding by tag never walks the scene.
+class Tag {
+public:
+    explicit Tag(GameObject* owner) : owner_(owner) {}
+    Tag(const Tag&) = delete;
+    Tag& operator=(const Tag& o) { return *this = o.value_; }
+    Tag& operator=(std::string t);
+    Tag& operator=(const char* t) { return *this = std::string(t); }
+    operator const std::string&() const { return value_; }
+    const std::string& str() const { return value_; }
+    const char* c_str() const { return value_.c_str(); }
+    bool empty() const { return value_.empty(); }
+    size_t size() const { return value_.size(); }
+    bool operator==(const Tag& o) const { return value_ == o.value_; }
+    bool operator==(const std::string& o) const { return value_ == o; }
+    bool operator==(const char* o) const { return value_ == o; }
+    friend std::string operator+(const std::string& a, const Tag& b) { return a + b.value_; }
+    friend std::string operator+(const char* a, const Tag& b) { return a + b.value_; }
+    friend std::string operator+(const Tag& a, const std::string& b) { return a.value_ + b; }
+    friend std::string operator+(const Tag& a, const char* b) { return a.value_ + b; }
+    friend std::ostream& operator<<(std::ostream& os, const Tag& t) { return os << t.value_; }
+
+private:
+    std::string value_ = "Untagged";
+    GameObject* owner_;
 };
 
 class GameObject final : public Object {
@@ -170,7 +203,7 @@ public:
     ~GameObject() override;
 
     std::string name;
-    std::string tag = "Untagged";
+    Tag tag{this};
     int layer = 0;
     std::string id;  // scene-data id
 
@@ -212,6 +245,7 @@ private:
     friend class Engine;
     friend class Component;
     friend class Transform;
+    friend class Tag;
     Engine* engine_;
     Transform* transform_ = nullptr;
     std::vector<std::shared_ptr<Component>> components_;

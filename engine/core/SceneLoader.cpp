@@ -522,7 +522,7 @@ GameObject* SceneLoader::clone(Engine& e, GameObject* original, Vec3 pos, Quat r
         json n = json::object();
         n["name"] = o->name;
         n["id"] = ids[o];
-        n["tag"] = o->tag;
+        n["tag"] = o->tag.str();
         n["layer"] = o->layer;
         n["active"] = o->activeSelf();
         n["position"] = vec3(o->transform()->localPosition());
@@ -564,7 +564,7 @@ json SceneLoader::dumpObject(const GameObject* o) {
     json n = json::object();
     n["path"] = o->path();
     n["name"] = o->name;
-    n["tag"] = o->tag;
+    n["tag"] = o->tag.str();
     n["layer"] = o->layer;
     n["active"] = o->activeSelf();
     n["activeInHierarchy"] = o->activeInHierarchy();

@@ -53,6 +53,7 @@ PhysicsWorld::PhysicsWorld(Engine& e) : impl_(std::make_unique<PhysicsImpl>(e)) 
     I.world->setGravity(toBt(I.gravity));
     // Static things keep their bounds until they move; we update them then.
     I.world->setForceUpdateAllAabbs(false);
+    e.moved().watch(Watcher::Physics, true);
 
     // Components that were enabled before the physics existed.
     for (auto& o : e.objects()) {
@@ -75,6 +76,7 @@ PhysicsWorld::PhysicsWorld(Engine& e) : impl_(std::make_unique<PhysicsImpl>(e)) 
 
 PhysicsWorld::~PhysicsWorld() {
     PhysicsImpl& I = *impl_;
+    I.engine.moved().watch(Watcher::Physics, false);
     while (!I.joints.empty()) removeJoint(I.joints.back()->j);
     while (!I.wheels.empty()) removeWheel(I.wheels.back()->w);
     while (!I.colliders.empty()) removeCollider(I.colliders.back()->c);
@@ -326,10 +328,8 @@ Vec3 PhysicsImpl::bodyVelocity(const BodyRec* b) const { return b ? b->preStepVe
 // ---------------------------------------------------------------------------
 // Sync: scripts change fields and transforms freely; bring Bullet in line.
 void PhysicsImpl::syncAll(bool full) {
-    unsigned long long frame = engine.time().frameCount;
-    if (!full && lastFullSyncFrame != frame) full = true;
-    if (full) lastFullSyncFrame = frame;
-
+    (void)full;
+    ++syncs;
     for (size_t i = 0; i < bodies.size();) {
         BodyRec* b = bodies[i].get();
         Rigidbody* rb = b->rb;
@@ -340,24 +340,34 @@ void PhysicsImpl::syncAll(bool full) {
         pollBody(*b);
         ++i;
     }
-    if (full || membershipDirty) {
+    // Only what can have changed is looked at: new colliders, those of
+    // bodies (they move every step), and those under a transform the game
+    // moved (the engine lists them). A body joining or leaving can change
+    // which body any collider belongs to, so then every one is looked at.
+    engine.moved().take(Watcher::Physics, moved);
+    auto poll = [&](ColliderRec* c) {
+        if (c->polled == syncs) return;
+        c->polled = syncs;
+        bool removed = false;
+        pollCollider(*c, removed);
+    };
+    if (membershipDirty) {
         for (size_t i = 0; i < colliders.size();) {
+            ColliderRec* c = colliders[i].get();
+            c->polled = syncs;
             bool removed = false;
-            pollCollider(*colliders[i], removed);
+            pollCollider(*c, removed);
             if (!removed) ++i;
         }
     } else {
-        // Between full syncs only bodies move and change: their colliders
-        // and the new ones.
         scratch.assign(fresh.begin(), fresh.end());
         for (auto& b : bodies) {
             scratch.insert(scratch.end(), b->solids.begin(), b->solids.end());
             scratch.insert(scratch.end(), b->triggers.begin(), b->triggers.end());
         }
-        for (ColliderRec* c : scratch) {
-            bool removed = false;
-            pollCollider(*c, removed);
-        }
+        for (Transform* t : moved)
+            if (t) collidersUnder(t, scratch);
+        for (ColliderRec* c : scratch) poll(c);
     }
     fresh.clear();
     for (auto& w : wheels) syncWheel(*w);
@@ -365,6 +375,13 @@ void PhysicsImpl::syncAll(bool full) {
     for (auto& b : bodies)
         if (b->dirty) rebuildBody(*b);
     syncJoints();
+}
+
+void PhysicsImpl::collidersUnder(Transform* t, std::vector<ColliderRec*>& out) {
+    for (auto& comp : t->gameObject()->components())
+        if (auto* pc = dynamic_cast<PhysicsCollider*>(comp.get()))
+            if (pc->world_ == owner && pc->rec_) out.push_back(pc->rec_);
+    for (Transform* k : t->children()) collidersUnder(k, out);
 }
 
 void PhysicsImpl::pollBody(BodyRec& b) {

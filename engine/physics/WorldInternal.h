@@ -80,6 +80,7 @@ struct ColliderRec {
     btTransform local = btTransform::getIdentity();  // shape frame in the body object's frame
     unsigned long long stamp = ~0ull;
     bool needsResolve = true;
+    unsigned long long polled = 0;  // the sync that last looked at it
 };
 
 struct WheelRec {
@@ -204,7 +205,8 @@ struct PhysicsImpl {
     bool membershipDirty = false;
     std::vector<ColliderRec*> fresh;    // added since the last sync
     std::vector<ColliderRec*> scratch;  // colliders polled by a light sync
-    unsigned long long lastFullSyncFrame = ~0ull;
+    std::vector<Transform*> moved;      // transforms the game moved since the last sync
+    unsigned long long syncs = 0;
 
     double accumulator = 0;
     unsigned long long steps = 0;
@@ -225,6 +227,7 @@ struct PhysicsImpl {
     void syncAll(bool full);
     void pollBody(BodyRec& b);
     void pollCollider(ColliderRec& c, bool& removed);
+    void collidersUnder(Transform* t, std::vector<ColliderRec*>& out);
     void resolveCollider(ColliderRec& c);
     void rebuildBody(BodyRec& b);
     void removeBodyFromWorld(BodyRec& b);

@@ -141,6 +141,26 @@ TEST_F(Fixture, FindByTagIsNewestFirstAndSkipsInactive) {
     EXPECT_EQ(all[1]->name, "A");
     EXPECT_EQ(e.findWithTag("T")->name, "A");
     EXPECT_EQ(e.findWithTag("Nope"), nullptr);
+
+    // Tags written at run time, objects made and destroyed: the index follows.
+    e.find("A")->tag = "U";
+    GameObject* d = e.createObject("D");
+    d->tag = "T";
+    EXPECT_EQ(e.findWithTag("T")->name, "C");
+    EXPECT_EQ(e.findWithTag("U")->name, "A");
+    for (auto& o : e.objects())
+        if (o->name == "B") o->setActive(true);
+    all = e.findAllWithTag("T");
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(all[0]->name, "D");
+    EXPECT_EQ(all[2]->name, "B");
+    e.destroy(e.find("C"));
+    EXPECT_EQ(e.findWithTag("T")->name, "B");  // destroying already hides it
+    frames(1);
+    EXPECT_EQ(e.findAllWithTag("T").size(), 2u);
+    e.find("A")->tag = "Untagged";
+    EXPECT_EQ(e.findWithTag("U"), nullptr);
+    EXPECT_EQ(e.findWithTag("Untagged")->name, "A");
 }
 
 TEST_F(Fixture, DestroyHappensAtTheEndOfTheFrame) {

@@ -115,6 +115,27 @@ TEST(PhysicsRay, LayersTriggersAndBodies) {
     EXPECT_FALSE(r.cast({0, 10, 0}, {0, -1, 0}, hit, 8));
 }
 
+// Static colliders follow a move of their own transform or of any ancestor,
+// made by game code between two frames.
+TEST(PhysicsRay, StaticCollidersFollowMovesOfThemselvesAndTheirAncestors) {
+    for (int moved = 0; moved < 3; ++moved) {
+        World w;
+        GameObject* root = w.object("Root", {0, 0, 0});
+        GameObject* mid = w.object("Mid", {0, 0, 0}, root->transform());
+        GameObject* leaf = w.object("Leaf", {0, 0, 5}, mid->transform());
+        w.box(leaf, {1, 1, 1});
+        w.step();
+        RaycastHit hit;
+        ASSERT_TRUE(w.e().physics()->raycast(Ray{{0, 0, 0}, {0, 0, 1}}, hit)) << moved;
+        GameObject* which[] = {leaf, mid, root};
+        which[moved]->transform()->setLocalPosition(which[moved]->transform()->localPosition() + Vec3{10, 0, 0});
+        w.step();
+        EXPECT_FALSE(w.e().physics()->raycast(Ray{{0, 0, 0}, {0, 0, 1}}, hit)) << moved;
+        ASSERT_TRUE(w.e().physics()->raycast(Ray{{10, 0, 0}, {0, 0, 1}}, hit)) << moved;
+        EXPECT_NEAR(hit.distance, 4.5f, 1e-3f) << moved;
+    }
+}
+
 TEST(PhysicsRay, WheelCollidersAreNeverHit) {
     World w;
     w.ground(0);
