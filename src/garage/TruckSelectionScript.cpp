@@ -57,6 +57,10 @@ void TruckSelectionScript::reflect(eng::Reflector& r) {
     r.field("freeCashButton", freeCashButton);
     r.field("freeCashBtn", freeCashBtn);
     r.field("viewAdText", viewAdText);
+    r.field("buySprite", buySprite);
+    r.field("buyPressedSprite", buyPressedSprite);
+    r.field("buyWidth", buyWidth);
+    r.field("buyLabel", buyLabel);
 }
 
 std::string TruckSelectionScript::viewAdCountText(int count) {
@@ -91,7 +95,27 @@ void TruckSelectionScript::start() {
     isLocked_ = false;
     showCashText();
     engine().prefs().setInt(game::pref::truckOwned(1), 1);
+    if (selectButton) {
+        if (auto* img = selectButton->getComponent<eng::UIImage>()) selectSprite_ = img->sprite;
+        if (auto* b = selectButton->getComponent<eng::UIButton>()) selectPressedSprite_ = b->pressedSprite;
+        if (auto* rect = selectButton->getComponent<eng::UIRect>()) selectWidth_ = rect->sizeDelta.x;
+    }
     SDKVeltoCore::showInterstitialAD(SdkMonitorType::SelectPlayer);
+}
+
+void TruckSelectionScript::showSelectLook() {
+    const int look = isLocked_ ? selectedBus : -2;
+    if (look == lookShown_ || !selectButton || !buySprite) return;
+    lookShown_ = look;
+    if (auto* img = selectButton->getComponent<eng::UIImage>()) img->sprite = isLocked_ ? buySprite : selectSprite_;
+    if (auto* b = selectButton->getComponent<eng::UIButton>())
+        b->pressedSprite = isLocked_ ? buyPressedSprite : selectPressedSprite_;
+    if (auto* rect = selectButton->getComponent<eng::UIRect>())
+        rect->sizeDelta.x = isLocked_ && buyWidth > 0 ? buyWidth : selectWidth_;
+    if (buyLabel) {
+        buyLabel->gameObject()->setActive(isLocked_);
+        if (isLocked_) buyLabel->text = "BUY  $ " + std::to_string(priceOf(selectedBus));
+    }
 }
 
 void TruckSelectionScript::showCashText() {
@@ -109,6 +133,7 @@ void TruckSelectionScript::update() {
     }
     setLeftRightButtons(selectedBus, 0, (int)List.size() - 1);
     setLocks();
+    showSelectLook();
 }
 
 void TruckSelectionScript::pointerTest() {

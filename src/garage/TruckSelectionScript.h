@@ -49,6 +49,11 @@ public:
     eng::Ref<eng::GameObject> freeCashDialogYes, cross, freeCashDialog, freeCashButton;
     eng::Ref<eng::UIButton> freeCashBtn;
     eng::Ref<eng::UIText> viewAdText;
+    // The select button of a locked truck reads BUY with its price: its
+    // sprites, its width in reference pixels and the label that shows the price.
+    std::shared_ptr<eng::Texture> buySprite, buyPressedSprite;
+    float buyWidth = 0;
+    eng::Ref<eng::UIText> buyLabel;
 
     static constexpr int AdLimit = 3;
     static constexpr int kFreeCash = 100;
@@ -67,11 +72,16 @@ private:
     void pointerTest();
     void showCashText();
     void showOnly(int index);
+    void showSelectLook();
     static void playClip(const eng::Ref<eng::GameObject>& obj, const char* clip);
     bool isLocked_ = false;
     bool _isViewAd = false;
     unsigned long long pointerFrame_ = ~0ull;
     menus::BackKey back_;
+    // The select button as the scene made it, and the look last shown.
+    std::shared_ptr<eng::Texture> selectSprite_, selectPressedSprite_;
+    float selectWidth_ = 0;
+    int lookShown_ = -1;
     eng::RaycastHit hit2;
     eng::Ray myRay2;
 };

@@ -5,6 +5,7 @@
 #include "game/GameKeys.h"
 #include "menus/MenuTween.h"
 #include "menus/PointerHit.h"
+#include "menus/StoreLink.h"
 
 namespace results {
 std::string timeText(int seconds) { return " " + std::to_string(seconds) + " s"; }
@@ -167,7 +168,7 @@ void GameOverScript::buttonFunctions(const eng::RaycastHit& mhit) {
         e.loadScene(scene::levelSceneName(next));
     }
     if (menus::hitIs(mhit, dialogYesButton.get())) {
-        e.platform().openLink("market://details?id=" + e.settings().getString("store.packageId"));
+        menus::openStorePage(e);
         prefs.setInt(pref::RateUs, 1);
         slideDialogOut();
     }

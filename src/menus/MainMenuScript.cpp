@@ -6,6 +6,7 @@
 #include "game/GameKeys.h"
 #include "menus/MenuTween.h"
 #include "menus/PointerHit.h"
+#include "menus/StoreLink.h"
 
 MainMenuScript::MainMenuScript() {
     onMessage("QuitBtnEvent", [this] { QuitBtnEvent(); });
@@ -61,7 +62,7 @@ void MainMenuScript::buttonFunctions(const eng::RaycastHit& mhit) {
         if (soundOn) soundOn->setActive(true);
         if (soundOff) soundOff->setActive(false);
     }
-    if (menus::hitIs(mhit, RateUs.get())) e.platform().openLink("");
+    if (menus::hitIs(mhit, RateUs.get())) menus::openStorePage(e);
     if (menus::hitIs(mhit, exitDialogYesButton.get())) e.platform().quit();
     if (menus::hitIs(mhit, exitDialogNoButton.get()))
         menus::tweenY(e, exitDialog.get(), kDialogHiddenY, eng::Ease::InBack);

@@ -11,6 +11,7 @@
 #include "menus/SceneLayout.h"
 #include "menus/ScreenAnchor.h"
 #include "menus/Splash.h"
+#include "menus/StoreLink.h"
 #include "menus/TruckMainMenu.h"
 
 // Component types of this subsystem, by their scene-data names.
@@ -32,4 +33,5 @@ void register_menus(eng::TypeRegistry& reg) {
 void install_menus(eng::Engine& e) {
     // One "layout" setting picks the scene variants of the menu screens.
     menus::applySceneLayout(e.settings());
+    menus::checkStorePackage(e.settings());
 }

@@ -97,3 +97,32 @@ TEST(MenuPlayer, EscapeGoesBackOneScreenAndNoFurther) {
     EXPECT_EQ(d["scene"], "Truck Selection");
     EXPECT_FALSE(r.active("Menu Screen/Free Cash Dialog"));
 }
+
+TEST(MenuPlayer, ALockedTruckReadsBuyWithItsPriceAndTheRateButtonOpensTheStorePage) {
+    constexpr int kRight[] = {1184, 400}, kSelect[] = {640, 76}, kYes[] = {485, 240};
+    struct Case { std::vector<Click> clicks; const char* sprite; bool label; const char* text; };
+    const Case cases[] = {
+        {{}, "2D/UI/select", false, nullptr},                                  // truck 1, owned
+        {{{10, kRight[0], kRight[1]}}, "2D/UI/button_amber", true, "BUY  $ 300"},
+        {{{10, kRight[0], kRight[1]}, {20, kRight[0], kRight[1]}}, "2D/UI/button_amber", true, "BUY  $ 450"},
+        // Bought with exactly its price: an owned truck is selected again.
+        {{{10, kRight[0], kRight[1]}, {20, kSelect[0], kSelect[1]}, {80, kYes[0], kYes[1]}}, "2D/UI/select", false,
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        HaulerRun r("buy-look");
+        json d = r.go({"--scene", "Truck Selection", "--pref-int", "TotalEarning=300", "--frames", "100"},
+                      clicks(c.clicks));
+        EXPECT_EQ(r.field("Canvas/Select Button", "UIImage", "sprite"), c.sprite) << c.clicks.size();
+        EXPECT_EQ(r.active("Canvas/Select Button/Buy Label"), c.label) << c.clicks.size();
+        if (c.text) {
+            EXPECT_EQ(r.field("Canvas/Select Button/Buy Label", "UIText", "text"), c.text);
+        }
+    }
+
+    HaulerRun rate("rate");
+    json d = rate.go({"--scene", "Main Menu", "--frames", "30"}, clicks({{10, 1195, 85}}));
+    int opened = 0;
+    for (auto& c : d["platform"]) opened += c["call"] == "openLink" && c["arg"] == "market://details?id=com.hauler.trucks";
+    EXPECT_EQ(opened, 1);
+}

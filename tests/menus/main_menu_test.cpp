@@ -47,11 +47,11 @@ TEST(MainMenu, SoundButtonTogglesTheListenerVolumeOnRelease) {
     EXPECT_TRUE(m.active("Menu/Sound On"));
 }
 
-TEST(MainMenu, PlayOpensTheGarageAndRateOpensAnEmptyLink) {
+TEST(MainMenu, PlayOpensTheGarageAndRateOpensTheStorePage) {
     MenuRun m;
     m.open("Main Menu");
     m.click("Menu/Rate Button");
-    EXPECT_EQ(m.platformCalls("openLink", ""), 1);
+    EXPECT_EQ(m.platformCalls("openLink", "market://details?id=com.hauler.trucks"), 1);
     m.click("Menu/Play Button");
     EXPECT_EQ(m.e().sceneName(), "Truck Selection");
 }
