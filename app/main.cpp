@@ -14,6 +14,7 @@
 #include "Bootstrap.h"
 #include "DataRoot.h"
 #include "InputScript.h"
+#include "level/Autopilot.h"
 #include "engine/ads/AdRuntime.h"
 #include "engine/audio/Audio.h"
 #include "engine/core/Engine.h"
@@ -34,6 +35,7 @@ struct Args {
     double dt = 1.0 / 60.0;
     std::string input, dump, screenshot;
     bool fullscreen = false;
+    bool autopilot = false;
 };
 
 const char* kUsage =
@@ -41,7 +43,7 @@ const char* kUsage =
     "              [--set K=V]... [--pref-int K=V]... [--pref-float K=V]... [--pref-string K=V]...\n"
     "              [--screen WxH] [--display WxH] [--touch] [--seed N] [--now YYYY-MM-DDTHH:MM:SS]\n"
     "              [--frames N] [--dt S] [--input FILE] [--dump FILE] [--screenshot FILE] [--fullscreen]\n"
-    "              [--version] [--help]\n"
+    "              [--autopilot] [--version] [--help]\n"
     "Headless runs go on until the game quits or N frames ran (60 when only --screenshot is given).\n";
 
 // What each option does, a line each (printed by --help after the usage).
@@ -65,6 +67,7 @@ const char* kOptionHelp =
     "  --dump FILE          write scene objects, fields, preferences and log as JSON at the end\n"
     "  --screenshot FILE    write the last frame as a PNG\n"
     "  --fullscreen         open the window full screen\n"
+    "  --autopilot          the game drives the truck of every level along its course by itself\n"
     "  --version            print the version and stop\n"
     "  --help, -h           print this help and stop\n";
 
@@ -112,6 +115,7 @@ Args parseArgs(int argc, char** argv) {
         if (o == "--headless") a.headless = true;
         else if (o == "--touch") a.run.touch = true;
         else if (o == "--fullscreen") a.fullscreen = true;
+        else if (o == "--autopilot") a.autopilot = true;
         else if (o == "--scene") a.scene = next();
         else if (o == "--data-dir") a.run.dataDir = next();
         else if (o == "--assets") a.run.assets = next();
@@ -198,8 +202,10 @@ int runHeadless(Args& a) {
         return 2;
     }
     size_t next = 0;
+    hauler::Autopilot pilot(e);
     for (long long f = 1; a.frames < 0 || f <= a.frames; ++f) {
         next = hauler::applyInputScript(e, script, next, (long long)e.frameCount() + 1);
+        if (a.autopilot) pilot.beforeFrame();
         e.frame(a.dt);
         if (e.quitRequested()) break;
     }
@@ -246,9 +252,11 @@ int runWindowed(Args& a) {
         return 2;
     }
     size_t next = 0;
+    hauler::Autopilot pilot(e);
     desk->frameTime();
     while (desk->pumpEvents(e)) {
         next = hauler::applyInputScript(e, script, next, (long long)e.frameCount() + 1);
+        if (a.autopilot) pilot.beforeFrame();
         e.frame(desk->frameTime());
         desk->swapBuffers();
         if (e.quitRequested()) break;

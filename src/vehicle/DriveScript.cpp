@@ -245,6 +245,7 @@ void DriveScript::onTriggerEnter(Collider* other) {
         engine().setTimeScale(kSlowMotionScale);
         engine().prefs().setInt(game::pref::cam, 4);
         engine().prefs().setInt(game::pref::selection, 0);
+        startRoutine("slowMotionEnd", slowMotionEnd());
     }
 }
 
@@ -253,7 +254,18 @@ void DriveScript::onTriggerEnter(Collider* other) {
 // to "selection" 1 elsewhere would reopen level 1's help view.
 void DriveScript::onTriggerExit(Collider* other) {
     GameObject* obj = other ? other->gameObject() : nullptr;
-    if (obj && obj->name == game::objname::Cube) restoreView();
+    if (obj && obj->name == game::objname::Cube) {
+        stopRoutines("slowMotionEnd");
+        restoreView();
+    }
+}
+
+// A long truck takes many seconds to leave the trigger at a tenth of the
+// speed: the view is a short moment, not a cut in mid-drive.
+Routine DriveScript::slowMotionEnd() {
+    co_await WaitSeconds{kSlowMotionLength};
+    if (engine().time().timeScale == kSlowMotionScale) restoreView();
+    stopRoutines("slowMotionEnd");
 }
 
 void DriveScript::restoreView() {

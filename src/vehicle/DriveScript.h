@@ -78,6 +78,9 @@ public:
 private:
     eng::Routine trafficView();
     eng::Routine WaitYar();
+    // The slow-motion view lasts at most this long in game time (2.5 s real).
+    static constexpr float kSlowMotionLength = 0.25f;
+    eng::Routine slowMotionEnd();
     eng::Rigidbody* body() const;
     void setActive(const eng::Ref<eng::GameObject>& obj, bool on);
 };

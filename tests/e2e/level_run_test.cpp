@@ -128,7 +128,7 @@ TEST(LevelRun, DrivingTheCourseReachesTheFinish) {
 
 TEST(LevelRun, AnObstacleEndsACareerRunAsACrashASecondLater) {
     DriveOptions o;
-    o.followLine = false;
+    o.line = lineIntoFirstObstacle(1);
     DriveResult r = drive(o);
     ASSERT_GT(r.firstHitFrame, 0);
     ASSERT_EQ(r.outcome, "Crash");
@@ -172,18 +172,18 @@ TEST(LevelRun, WaitingOutTheClockIsTimeUp) {
     EXPECT_TRUE(askedForGameOver(d));
 }
 
-// Every course can be driven from the start to the finish well within its
-// clock by a careful driver on the right lane, without touching an obstacle.
-TEST(LevelCourses, EachIsDrivableWellWithinItsTime) {
-    for (int level : {0, 1, 2, 3}) {
-        DriveOptions o;
-        o.level = level;
-        o.truck = level == 3 ? 6 : 1 + level;
-        o.maxFrames = 60 * 200;
-        DriveResult r = drive(o);
-        EXPECT_EQ(r.outcome, "LevelComplete") << "Level" << level << " after " << r.frames << " frames";
-        EXPECT_LT(r.firstHitFrame, 0) << "Level" << level << " hit an obstacle at frame " << r.firstHitFrame;
-        EXPECT_GE(r.trashCansGone, 1) << "Level" << level << ": trash cans on the line go away under the truck";
-        std::printf("Level%d: finish after %.1f s of driving\n", level, (r.finishFrame - o.startFrame) / 60.0);
-    }
+// Free mode's finish can be found within its clock by a careful driver on
+// the right lane, without touching an obstacle; trash cans on the line go
+// away under the truck. (The career levels: career_test.cpp.)
+TEST(LevelCourses, FreeModeIsDrivableWithinItsTime) {
+    DriveOptions o;
+    o.level = 0;
+    o.truck = 1;
+    o.maxFrames = 1045 + 60 * 300;
+    DriveResult r = drive(o);
+    EXPECT_EQ(r.outcome, "LevelComplete") << "after " << r.frames << " frames";
+    EXPECT_LT(r.firstHitFrame, 0) << "hit an obstacle at frame " << r.firstHitFrame;
+    EXPECT_GE(r.trashCansGone, 1);
+    EXPECT_GT(r.timeLeft, 0);
+    std::printf("Level0: %d s left of 300\n", r.timeLeft);
 }

@@ -14,7 +14,7 @@ using namespace eng;
 using testing_support::Headless;
 
 TEST(LevelScenes, CarryTheSceneContract) {
-    for (int level : {0, 1, 2, 3}) {
+    for (int level = 0; level <= 20; ++level) {
         Headless h;
         const std::string name = "Level" + std::to_string(level);
         ASSERT_TRUE(h.scene(name)) << name;

@@ -147,28 +147,23 @@ struct Placed {
 
 }  // namespace
 
-std::vector<Course> courses() {
-    std::vector<Course> c(4);
-    // Free mode: a long loop through a larger city, obstacles close together.
-    c[0].level = 0;
-    c[0].points = {{0, 20}, {0, 256}, {256, 256}, {256, 0}, {128, 0}, {128, 108}};
-    c[0].seed = 100;
-    c[0].obstacleEvery = 55;
-    c[0].cubeSegment = 2;
-    c[1].level = 1;
-    c[1].points = {{0, 20}, {0, 192}, {128, 192}, {128, 236}};
-    c[1].seed = 101;
-    c[1].cubeSegment = 1;
-    c[2].level = 2;
-    c[2].points = {{0, 20}, {0, 128}, {-128, 128}, {-128, 256}, {0, 256}, {0, 300}};
-    c[2].seed = 102;
-    c[2].cubeSegment = 3;
-    c[3].level = 3;
-    c[3].points = {{0, 20}, {0, 192}, {192, 192}, {192, 64}, {320, 64}, {320, 300}};
-    c[3].seed = 103;
-    c[3].obstacleEvery = 62;
-    c[3].cubeSegment = 4;
-    return c;
+std::vector<P2> route(const std::string& moves) {
+    std::vector<P2> pts = {{0, 0}};
+    P2 at{0, 0};
+    for (size_t i = 0; i < moves.size();) {
+        const char d = moves[i++];
+        if (d == ' ') continue;
+        int n = 0;
+        while (i < moves.size() && moves[i] >= '0' && moves[i] <= '9') n = n * 10 + (moves[i++] - '0');
+        const double dx = d == 'E' ? 1 : d == 'W' ? -1 : 0, dz = d == 'N' ? 1 : d == 'S' ? -1 : 0;
+        at = {at.x + dx * n * kPitch, at.z + dz * n * kPitch};
+        pts.push_back(at);
+    }
+    // The start box sits 20 m into the first street.
+    const P2 a0 = pts[0], a1 = pts[1];
+    const double len = std::hypot(a1.x - a0.x, a1.z - a0.z);
+    pts[0] = {a0.x + (a1.x - a0.x) / len * 20, a0.z + (a1.z - a0.z) / len * 20};
+    return pts;
 }
 
 J levelScene(const Course& c, DriveLine& line) {
@@ -178,16 +173,17 @@ J levelScene(const Course& c, DriveLine& line) {
     // ---- the look of the scene ----
     {
         J env = object("Environment");
+        const Look& l = c.look;
         addComp(env, J{{"type", "RenderSettings"},
-                       {"ambient", "#8a8378"},
-                       {"skyHorizon", "#aed6f5"},
-                       {"skyTop", "#3f7ad9"},
-                       {"fogColor", "#bcd7ee"},
-                       {"fogStart", 120},
-                       {"fogEnd", 360}});
+                       {"ambient", l.ambient},
+                       {"skyHorizon", l.skyHorizon},
+                       {"skyTop", l.skyTop},
+                       {"fogColor", l.fogColor},
+                       {"fogStart", l.fogStart},
+                       {"fogEnd", l.fogEnd}});
         objects.push_back(env);
-        J sun = object("Sun", {}, {52, -35, 0});
-        addComp(sun, J{{"type", "Light"}, {"color", "#fff3df"}, {"intensity", 1.1}});
+        J sun = object("Sun", {}, {l.sunPitch, l.sunYaw, 0});
+        addComp(sun, J{{"type", "Light"}, {"color", l.sun}, {"intensity", l.sunIntensity}});
         objects.push_back(sun);
     }
 
@@ -197,8 +193,8 @@ J levelScene(const Course& c, DriveLine& line) {
         minx = std::min(minx, p.x); maxx = std::max(maxx, p.x);
         minz = std::min(minz, p.z); maxz = std::max(maxz, p.z);
     }
-    const int gx0 = (int)std::floor(minx / kPitch) - 1, gx1 = (int)std::ceil(maxx / kPitch) + 1;
-    const int gz0 = (int)std::floor(minz / kPitch) - 1, gz1 = (int)std::ceil(maxz / kPitch) + 1;
+    const int gx0 = (int)std::floor(minx / kPitch) - c.margin, gx1 = (int)std::ceil(maxx / kPitch) + c.margin;
+    const int gz0 = (int)std::floor(minz / kPitch) - c.margin, gz1 = (int)std::ceil(maxz / kPitch) + c.margin;
     const double hw = kRoadWidth / 2;
     const double X0 = gx0 * kPitch, X1 = gx1 * kPitch, Z0 = gz0 * kPitch, Z1 = gz1 * kPitch;
 
@@ -252,60 +248,87 @@ J levelScene(const Course& c, DriveLine& line) {
         const P2 sl = at(first, 8, 0);
         objects.push_back(instance("Level/StartMarker", "Start Line", {sl.x, kRoadTop, sl.z}, first.yaw));
     }
-    // Finish gate across the road at the last point.
-    {
+    // The finish: a gate across the road at the last point, or a bay in the
+    // right lane of the last street that the truck passes and backs into.
+    constexpr double kBayBack = 30;  // the bay's board, metres before the last point
+    constexpr double kBayStop = 8;   // where the truck stops before backing up
+    if (c.reverseBay) {
+        const P2 f = at(last, last.length - kBayBack, kLane);
+        objects.push_back(instance("Level/FinishBay", "Finish Bay", {f.x, kRoadTop, f.z}, last.yaw + 180));
+        line.finish = at(last, last.length - kBayBack + 1.0, kLane);
+    } else {
         const P2 f = at(last, last.length, 0);
         objects.push_back(instance("Level/FinishGate", "Finish Gate", {f.x, kRoadTop, f.z}, last.yaw));
         line.finish = at(last, last.length, kLane);
     }
 
-    // Obstacles on the straights, alternating lanes; the driving line swerves
+    // Obstacles on the straights. Beside: by the far kerb, never in the
+    // driving lane. Lanes: alternating lanes, and the driving line swerves
     // around those in the right lane.
     J course = object("Course");
     // A truck put back at a respawn point drops the last few centimetres onto its wheels.
     double respawnY = 0;
     for (const TruckDef& d : truckDefs()) respawnY = std::max(respawnY, kRoadTop + truckRideHeight(d) + 0.1);
     const char* kinds[] = {"Level/Cone", "Level/Barrier", "Level/ConcreteBlock", "Level/Tyres"};
+    const char* names[] = {"Cones", "Barrier", "Concrete Block", "Tyre Stack"};
+    // Half widths across the road, for the pieces beside the route.
+    const double besideLat[] = {-4.6, -4.3, -4.6, -4.7};
     int kind = 0;
     bool rightLane = true;
     for (size_t si = 0; si < segs.size(); ++si) {
         const Seg& s = segs[si];
+        const bool lastSeg = si + 1 == segs.size();
         std::vector<double> swerves;  // along-positions of right-lane obstacles
         const double firstAt = si == 0 ? 45 : 32;
-        const double lastAt = s.length - 34;
+        const double lastAt = s.length - (lastSeg && c.reverseBay ? kBayBack + 40 : 34);
+        double cubeAt = -1;
         for (double a = firstAt; a <= lastAt; a += c.obstacleEvery) {
-            const double lat = rightLane ? kLane : -kLane;
-            const std::string tplPath = kinds[kind % 4];
-            const std::string nm = kind % 4 == 0 ? "Cones" : kind % 4 == 1 ? "Barrier" : kind % 4 == 2 ? "Concrete Block" : "Tyre Stack";
-            if (kind % 4 == 0) {
+            const int k4 = kind % 4;
+            const std::string tplPath = kinds[k4];
+            const std::string nm = names[k4];
+            double lat;
+            if (c.obstacles == Obstacles::Beside) {
+                lat = besideLat[k4];
+            } else {
+                lat = rightLane ? kLane : -kLane;
+                if (rightLane) swerves.push_back(a);
+                rightLane = !rightLane;
+            }
+            const bool across = c.obstacles == Obstacles::Lanes;
+            if (k4 == 0) {
+                // Cones laid diagonally across a blocked lane, or along the kerb beside the route.
                 for (int k = -1; k <= 1; ++k) {
-                    const P2 p = at(s, a + k * 1.2, lat + k * 1.1);
+                    const P2 p = at(s, a + k * (across ? 1.2 : 2.0), lat + k * (across ? 1.1 : 0.2));
                     addChild(course, instance(tplPath, "Cone", {p.x, kRoadTop, p.z}, s.yaw));
                 }
-            } else if (kind % 4 == 3) {
+            } else if (k4 == 3) {
                 for (int k = -1; k <= 1; k += 2) {
-                    const P2 p = at(s, a, lat + k * 0.7);
+                    const P2 p = at(s, a + (across ? 0 : k * 0.8), lat + (across ? k * 0.7 : 0));
                     addChild(course, instance(tplPath, nm, {p.x, kRoadTop, p.z}, s.yaw));
                 }
             } else {
                 const P2 p = at(s, a, lat);
                 addChild(course, instance(tplPath, nm, {p.x, kRoadTop, p.z}, s.yaw));
             }
-            if (rightLane) swerves.push_back(a);
-            rightLane = !rightLane;
+            line.obstacles.push_back(at(s, a, lat));
+            if (cubeAt < 0 && (c.obstacles == Obstacles::Beside || lat > 0)) cubeAt = a;
             ++kind;
         }
+        // Backing into the bay: the line keeps to the left lane past the board.
+        const double bayBoard = s.length - kBayBack;
         // The careful driver's lateral position along this straight.
         auto lateral = [&](double a) {
             double lat = kLane;
-            for (double o : swerves) {
-                const double before = o - 20, after = o + 9, ramp = 14;
+            auto window = [&](double before, double after) {
+                const double ramp = 14;
                 double w = 0;
                 if (a >= before && a <= after) w = 1;
                 else if (a > before - ramp && a < before) w = (a - (before - ramp)) / ramp;
                 else if (a > after && a < after + ramp) w = 1 - (a - after) / ramp;
                 lat = std::min(lat, kLane - 2 * kLane * w);
-            }
+            };
+            for (double o : swerves) window(o - 20, o + 9);
+            if (lastSeg && c.reverseBay) window(bayBoard - 20, s.length + 100);
             return lat;
         };
         // Trash cans on the driving line, clear of the swerves.
@@ -318,8 +341,9 @@ J levelScene(const Course& c, DriveLine& line) {
             const P2 p = at(s, si == 0 ? 14 : 10, kLane);
             addChild(course, instance("Level/RespawnPoint", "ReSpawnPosition", {p.x, respawnY, p.z}, s.yaw));
         }
+        // The slow-motion moment: as the truck passes the first obstacle of its straight.
         if ((int)si == c.cubeSegment) {
-            const double a = std::min(s.length * 0.5, s.length - 20);
+            const double a = cubeAt > 0 ? cubeAt : std::min(s.length * 0.5, s.length - 20);
             const P2 p = at(s, a, 0);
             addChild(course, instance("Level/SlowMotion", "Cube", {p.x, 2.5, p.z}, s.yaw));
         }
@@ -330,14 +354,26 @@ J levelScene(const Course& c, DriveLine& line) {
                 addChild(course, instance("Level/LampPost", "Lamp Post", {p.x, kKerbTop, p.z}, s.yaw + (side > 0 ? 90 : -90)));
             }
         // The driving line: sampled along the straight.
-        const double from = si == 0 ? 0 : hw + 2, to = si + 1 == segs.size() ? s.length - 1.0 : s.length - hw - 2;
+        const double from = si == 0 ? 0 : hw + 2;
+        const double to = !lastSeg ? s.length - hw - 2 : c.reverseBay ? s.length - kBayStop : s.length - 1.0;
         for (double a = from; a <= to; a += 3) line.points.push_back(at(s, a, lateral(a)));
-        if (si + 1 < segs.size()) line.corners.push_back(s.b);
+        if (lastSeg && c.reverseBay) {
+            // Backwards from the stop, across to the right lane and into the bay.
+            line.reverseFrom = (int)line.points.size();
+            const double turnEnd = bayBoard + 12;
+            for (double a = to - 2; a >= bayBoard + 1.0; a -= 2) {
+                const double w = a >= turnEnd ? (to - a) / (to - turnEnd) : 1;
+                const double t = std::clamp(w, 0.0, 1.0);
+                const double smooth = t * t * (3 - 2 * t);
+                line.points.push_back(at(s, a, -kLane + 2 * kLane * smooth));
+            }
+        }
+        if (!lastSeg) line.corners.push_back(s.b);
     }
     objects.push_back(course);
 
     // Parked cars on the side streets, away from the course.
-    for (int i = 0; i < 10; ++i) {
+    for (int i = 0; i < c.parkedCars; ++i) {
         const int ix = gx0 + rng.pick(gx1 - gx0 + 1);
         const int iz = gz0 + rng.pick(gz1 - gz0);
         const double x = ix * kPitch + (hw - 1.2), z = iz * kPitch + kPitch / 2 + rng.uni(-15, 15);

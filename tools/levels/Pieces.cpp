@@ -179,6 +179,26 @@ J finishGate() {
     return o;
 }
 
+J finishBay() {
+    // A bay the truck backs into: the chequered board at its back end, the
+    // bay open towards local -z.
+    J o = object("Finish Bay");
+    const double w = 3.8;
+    J board = object("Finish", {0, 0.75, 0}, {}, {w, 1.3, 0.6});
+    board["tag"] = "endPosition";
+    addMesh(board, "Cube", tex("Textures/checker", 2, 1));
+    addComp(board, boxCollider());
+    addChild(o, board);
+    for (int s : {-1, 1}) {
+        addChild(o, part(s < 0 ? "Post L" : "Post R", "Cube", {s * (w / 2 + 0.3), 1.6, 0.1}, {0.3, 3.2, 0.3}, col("#e8e8e8")));
+        addChild(o, part("Bay Line", "Cube", {s * 2.0, 0.012, -5.2}, {0.15, 0.02, 10.4}, col("#ffffff"), {}, false));
+    }
+    addChild(o, part("Banner", "Cube", {0, 3.0, 0.1}, {w + 1.0, 0.7, 0.2}, tex("Textures/checker", 4, 1)));
+    addChild(o, part("Banner Trim", "Cube", {0, 3.4, 0.1}, {w + 1.1, 0.1, 0.24}, col("#3fbf5f"), {}, false));
+    addChild(o, part("Bay Line", "Cube", {0, 0.012, -10.4}, {4.15, 0.02, 0.15}, col("#ffffff"), {}, false));
+    return o;
+}
+
 }  // namespace
 
 J instance(const std::string& templatePath, const std::string& name, V3 pos, double yaw) {
@@ -206,6 +226,7 @@ std::vector<std::pair<std::string, J>> levelPieces() {
         {"Level/RespawnPoint", tpl(respawnPoint())},
         {"Level/SlowMotion", tpl(slowMotion())},
         {"Level/FinishGate", tpl(finishGate())},
+        {"Level/FinishBay", tpl(finishBay())},
     };
 }
 

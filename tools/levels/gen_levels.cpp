@@ -1,6 +1,6 @@
-// Writes the truck templates, the level pieces and the level scenes into the
-// source asset tree, and the driving line of each level for the tests.
-//   gen_levels --assets DIR [--lines DIR]
+// Writes the truck templates, the level pieces, the level scenes and the
+// driving line of each level (the autopilot's) into the source asset tree.
+//   gen_levels --assets DIR
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -25,18 +25,17 @@ static bool write(const fs::path& p, const J& doc) {
 }
 
 int main(int argc, char** argv) {
-    std::string assets, lines;
+    std::string assets;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--assets" && i + 1 < argc) assets = argv[++i];
-        else if (a == "--lines" && i + 1 < argc) lines = argv[++i];
         else {
-            std::fprintf(stderr, "usage: gen_levels --assets DIR [--lines DIR]\n");
+            std::fprintf(stderr, "usage: gen_levels --assets DIR\n");
             return 2;
         }
     }
     if (assets.empty()) {
-        std::fprintf(stderr, "usage: gen_levels --assets DIR [--lines DIR]\n");
+        std::fprintf(stderr, "usage: gen_levels --assets DIR\n");
         return 2;
     }
     const fs::path root(assets);
@@ -48,16 +47,20 @@ int main(int argc, char** argv) {
         lv::DriveLine line;
         J scene = lv::levelScene(c, line);
         ok &= write(root / "scenes" / ("Level" + std::to_string(c.level) + ".json"), scene);
-        if (!lines.empty()) {
-            J l;
-            l["level"] = c.level;
-            l["points"] = J::array();
-            for (auto& p : line.points) l["points"].push_back(J::array({lv::r3(p.x), lv::r3(p.z)}));
-            l["corners"] = J::array();
-            for (auto& p : line.corners) l["corners"].push_back(J::array({lv::r3(p.x), lv::r3(p.z)}));
-            l["finish"] = J::array({lv::r3(line.finish.x), lv::r3(line.finish.z)});
-            ok &= write(fs::path(lines) / ("Level" + std::to_string(c.level) + ".line.json"), l);
-        }
+        J l;
+        l["level"] = c.level;
+        l["place"] = c.look.place;
+        auto points = [](const std::vector<lv::P2>& v) {
+            J a = J::array();
+            for (auto& p : v) a.push_back(J::array({lv::r3(p.x), lv::r3(p.z)}));
+            return a;
+        };
+        l["points"] = points(line.points);
+        l["corners"] = points(line.corners);
+        l["obstacles"] = points(line.obstacles);
+        l["finish"] = J::array({lv::r3(line.finish.x), lv::r3(line.finish.z)});
+        l["reverseFrom"] = line.reverseFrom;
+        ok &= write(root / "levels" / ("Level" + std::to_string(c.level) + ".line.json"), l);
     }
     return ok ? 0 : 1;
 }

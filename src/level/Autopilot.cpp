@@ -1,0 +1,283 @@
+#include "level/Autopilot.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <exception>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Input.h"
+#include "engine/core/Object.h"
+#include "engine/core/Prefs.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/Rigidbody.h"
+#include "game/GameKeys.h"
+#include "game/SceneContract.h"
+
+namespace hauler {
+
+using namespace eng;
+
+namespace {
+
+constexpr size_t kMaxPoints = 20000;
+constexpr size_t kMaxFileBytes = 4u << 20;
+constexpr float kMaxCoord = 1e5f;
+
+const char* const kKeyNames[] = {"up", "down", "left", "right", "space"};
+
+bool readPoint(const nlohmann::json& j, Vec2& out) {
+    if (!j.is_array() || j.size() != 2 || !j[0].is_number() || !j[1].is_number()) return false;
+    const double x = j[0].get<double>(), z = j[1].get<double>();
+    if (!std::isfinite(x) || !std::isfinite(z) || std::fabs(x) > kMaxCoord || std::fabs(z) > kMaxCoord) return false;
+    out = {(float)x, (float)z};
+    return true;
+}
+
+bool readPoints(const nlohmann::json& doc, const char* field, std::vector<Vec2>& out, const std::string& path,
+                std::string& error) {
+    out.clear();
+    if (!doc.contains(field)) return true;
+    const auto& a = doc[field];
+    if (!a.is_array() || a.size() > kMaxPoints) {
+        error = path + ": \"" + field + "\" must be a list of at most " + std::to_string(kMaxPoints) + " points";
+        return false;
+    }
+    for (size_t i = 0; i < a.size(); ++i) {
+        Vec2 p;
+        if (!readPoint(a[i], p)) {
+            error = path + ": \"" + field + "\"[" + std::to_string(i) + "] is not a point [x, z]";
+            return false;
+        }
+        out.push_back(p);
+    }
+    return true;
+}
+
+float cross2(Vec2 a, Vec2 b) { return a.y * b.x - a.x * b.y; }  // > 0: b lies to the right of a
+
+}  // namespace
+
+std::string drivingLinePath(int level) { return "levels/Level" + std::to_string(level) + ".line.json"; }
+
+bool readDrivingLine(const std::string& path, DrivingLine& out, std::string& error) {
+    std::string text;
+    if (!Resources::readFile(path, text)) {
+        error = path + ": cannot read the driving line";
+        return false;
+    }
+    if (text.size() > kMaxFileBytes) {
+        error = path + ": driving line larger than " + std::to_string(kMaxFileBytes) + " bytes";
+        return false;
+    }
+    nlohmann::json doc;
+    try {
+        doc = nlohmann::json::parse(text);
+    } catch (const std::exception& ex) {
+        error = path + ": " + ex.what();
+        return false;
+    }
+    if (!doc.is_object()) {
+        error = path + ": the driving line is not an object";
+        return false;
+    }
+    DrivingLine l;
+    if (!readPoints(doc, "points", l.points, path, error) || !readPoints(doc, "obstacles", l.obstacles, path, error))
+        return false;
+    if (l.points.size() < 2) {
+        error = path + ": \"points\" needs at least two points";
+        return false;
+    }
+    if (!doc.contains("finish") || !readPoint(doc["finish"], l.finish)) {
+        error = path + ": \"finish\" is not a point [x, z]";
+        return false;
+    }
+    if (doc.contains("reverseFrom")) {
+        const auto& r = doc["reverseFrom"];
+        if (!r.is_number_integer() || r.get<long long>() < -1 || r.get<long long>() >= (long long)l.points.size() ||
+            r.get<long long>() == 0) {
+            error = path + ": \"reverseFrom\" must be -1 or an index of \"points\" after the first";
+            return false;
+        }
+        l.reverseFrom = r.get<int>();
+    }
+    out = std::move(l);
+    return true;
+}
+
+void Autopilot::useLine(DrivingLine line) {
+    line_ = std::move(line);
+    fixedLine_ = true;
+    index_ = 0;
+}
+
+void Autopilot::set(Key k, bool down) {
+    if (held_[k] == down) return;
+    held_[k] = down;
+    e_.input().injectKey(keyCode(kKeyNames[k]), down);
+    if (onKey) onKey((long long)e_.frameCount() + 1, kKeyNames[k], down);
+}
+
+void Autopilot::releaseAll() {
+    for (int k = 0; k < KeyCount; ++k) set((Key)k, false);
+}
+
+void Autopilot::beforeFrame() {
+    if (e_.sceneName() != scene_) {
+        scene_ = e_.sceneName();
+        releaseAll();
+        index_ = 0;
+        stopped_ = backOff_ = 0;
+        if (!fixedLine_) {
+            line_ = {};
+            const std::string prefix = "Level";
+            if (scene_.size() > prefix.size() && scene_.compare(0, prefix.size(), prefix) == 0 &&
+                scene_.find_first_not_of("0123456789", prefix.size()) == std::string::npos && scene_.size() < 9) {
+                const std::string path = e_.resources().resolve(drivingLinePath(std::atoi(scene_.c_str() + 5)));
+                std::string error;
+                if (!readDrivingLine(path, line_, error)) e_.log().warning("autopilot: " + error);
+            }
+        }
+    }
+    if (line_.points.empty()) return;
+    drive();
+}
+
+// Degrees the line turns over the next `metres` from point `from`.
+float Autopilot::turnAhead(size_t from, float metres) const {
+    const auto& pts = line_.points;
+    const size_t end = line_.reverseFrom > 0 && (int)from < line_.reverseFrom ? line_.reverseFrom : pts.size();
+    if (from + 1 >= end) return 0;
+    const Vec2 d0 = glm::normalize(pts[from + 1] - pts[from]);
+    float run = 0, most = 0;
+    for (size_t i = from + 1; i + 1 < end && run < metres; ++i) {
+        run += glm::length(pts[i + 1] - pts[i]);
+        const Vec2 d1 = glm::normalize(pts[i + 1] - pts[i]);
+        most = std::max(most, std::acos(std::clamp(glm::dot(d0, d1), -1.f, 1.f)) * math::kRad2Deg);
+    }
+    return most;
+}
+
+void Autopilot::drive() {
+    GameObject* truck = e_.findWithTag(game::tag::Truck);
+    if (!truck) return;
+    Rigidbody* rb = truck->getComponent<Rigidbody>();
+    // At the finish the truck is held still: hands off.
+    if (!rb || rb->isKinematic) {
+        releaseAll();
+        return;
+    }
+    // The controls are hidden in the intro and the slow-motion view: a player
+    // can change nothing then.
+    if (e_.prefs().getInt(game::pref::selection) == 0) return;
+
+    const float dt = (float)e_.time().unscaledDeltaTime;
+    Transform* t = truck->transform();
+    const Vec3 p3 = t->position();
+    const Vec2 p{p3.x, p3.z};
+    const Vec3 fw3 = t->forward();
+    Vec2 fw{fw3.x, fw3.z};
+    if (glm::length(fw) < 1e-3f) return;
+    fw = glm::normalize(fw);
+    const float v = glm::dot(rb->velocity(), fw3);  // forward speed, m/s
+    const auto& pts = line_.points;
+    const bool hasReverse = line_.reverseFrom > 0;
+    const size_t forwardEnd = hasReverse ? (size_t)line_.reverseFrom : pts.size();
+
+    // Progress: the nearest point a little ahead, never backwards.
+    const size_t limit = index_ < forwardEnd ? forwardEnd : pts.size();
+    while (index_ + 1 < limit && glm::length(pts[index_ + 1] - p) <= glm::length(pts[index_] - p) + 0.5f) ++index_;
+
+    bool reversing = hasReverse && index_ >= forwardEnd;
+    if (hasReverse && !reversing && index_ + 1 >= forwardEnd && glm::length(pts[forwardEnd - 1] - p) < 4.f) {
+        // At the end of the forward part: stop, then back into the bay.
+        if (std::fabs(v) > 0.3f) {
+            set(Up, false);
+            set(Down, false);
+            set(Left, false);
+            set(Right, false);
+            set(Brake, true);
+            return;
+        }
+        index_ = forwardEnd;
+        reversing = true;
+    }
+
+    // Stuck against something while trying to move: back away a little.
+    const bool pushing = held_[Up] || held_[Down];
+    stopped_ = pushing && std::fabs(v) < 0.3f ? stopped_ + dt : 0;
+    if (stopped_ > 3.f && !reversing) {
+        backOff_ = 1.5f;
+        stopped_ = 0;
+    }
+    if (backOff_ > 0) {
+        backOff_ -= dt;
+        set(Up, false);
+        set(Brake, false);
+        set(Left, false);
+        set(Right, false);
+        set(Down, true);
+        return;
+    }
+
+    const float speed = std::fabs(v);
+    const float look = reversing ? 6.f : std::clamp(6.f + 0.6f * speed, 7.f, 14.f);
+    const size_t end = reversing ? pts.size() : forwardEnd;
+    Vec2 target = reversing ? line_.finish : pts[end - 1];
+    for (size_t i = index_; i < end; ++i)
+        if (glm::length(pts[i] - p) >= look) {
+            target = pts[i];
+            break;
+        }
+    const Vec2 heading = reversing ? -fw : fw;
+    const Vec2 to = target - p;
+    const float alpha = std::atan2(cross2(heading, to), glm::dot(heading, to));
+    const float wheelbase = 4.f;
+    float steer = std::atan(2 * wheelbase * std::sin(alpha) / std::max(look, glm::length(to))) * math::kRad2Deg;
+    // Backwards, the rear follows the opposite lock.
+    if (reversing) steer = -steer;
+    const float want = std::clamp(steer / 25.f, -1.f, 1.f);
+    const float axis = e_.input().getAxis("Horizontal");
+    set(Right, want > axis + 0.08f);
+    set(Left, want < axis - 0.08f);
+
+    // Speed: cruise on straights, slow for turns and the finish, wait for traffic.
+    float cruise = 38 / 3.6f;
+    const float turn = turnAhead(index_, 34);
+    if (turn > 60) cruise = 17 / 3.6f;
+    else if (turn > 30) cruise = 21 / 3.6f;
+    else if (turn > 14) cruise = 30 / 3.6f;
+    const float toFinish = glm::length((hasReverse ? pts[forwardEnd - 1] : line_.finish) - p);
+    if (!reversing && toFinish < 35) cruise = std::min(cruise, hasReverse ? 10 / 3.6f : 16 / 3.6f);
+    if (reversing) cruise = 2.5f;
+    if (!reversing) {
+        if (auto* world = PhysicsWorld::of(e_)) {
+            RayQuery q;
+            q.maxDistance = 7.f + speed * 1.6f;
+            q.hitTriggers = false;
+            q.ignoreBody = rb;
+            RaycastHit hit;
+            const Ray ray{p3 + Vec3{0, 1.0f, 0}, glm::normalize(Vec3{fw3.x, 0, fw3.z})};
+            if (world->raycast(ray, hit, q))
+                for (GameObject* o = hit.gameObject; o; o = o->transform()->parent() ? o->transform()->parent()->gameObject() : nullptr)
+                    if (o->compareTag(game::tag::traffic)) {
+                        cruise = 0;
+                        break;
+                    }
+        }
+    }
+
+    if (reversing) {
+        set(Up, false);
+        set(Down, -v < cruise - 0.3f);
+        set(Brake, -v > cruise + 1.5f);
+    } else {
+        set(Down, false);
+        set(Up, v < cruise - 0.5f);
+        set(Brake, v > cruise + 2.5f || (cruise == 0 && v > 0.2f));
+    }
+}
+
+}  // namespace hauler
