@@ -103,7 +103,18 @@ void HudCameraScript::start() {
     const Ref<GameObject>* trucks[] = {&Truck1, &Truck2, &Truck3, &Truck4, &Truck5, &Truck6};
     for (auto* t : trucks)
         if (GameObject* o = t->get()) o->setActive(false);
-    const int chosen = p.getInt(game::pref::Truck);
+    int chosen = p.getInt(game::pref::Truck);
+    if (chosen < 1 || chosen > 6 || !trucks[chosen - 1]->get()) {
+        // A garage that never stored a truck must not leave the level without one.
+        for (int k = 0; k < 6; ++k) {
+            if (!trucks[k]->get()) continue;
+            engine().log().warning("Truck " + std::to_string(chosen) + " is not in this scene: truck " +
+                                   std::to_string(k + 1) + " drives");
+            chosen = k + 1;
+            p.setInt(game::pref::Truck, chosen);
+            break;
+        }
+    }
     if (chosen >= 1 && chosen <= 6) {
         if (GameObject* o = trucks[chosen - 1]->get()) o->setActive(true);
         Truck = *trucks[chosen - 1];

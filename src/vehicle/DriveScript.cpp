@@ -131,6 +131,15 @@ void DriveScript::update() {
     if (Platform == 0 || Platform == static_cast<int>(PlatformCode::Desktop)) {
         const float v = in.getAxis("Vertical");
         power = v * enginePower;
+        // The engine note follows the keys as it follows the pedals; a
+        // pedal's own raceOn is left alone while no key is held.
+        if (v != 0) {
+            raceOn = true;
+            keyRaceOn_ = true;
+        } else if (keyRaceOn_) {
+            raceOn = false;
+            keyRaceOn_ = false;
+        }
         steer = in.getAxis("Horizontal") * maxSteer;
         if (in.getKey("space")) applyBreak();
         else releaseBreak();

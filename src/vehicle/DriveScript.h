@@ -76,6 +76,7 @@ public:
     static constexpr float kSlowMotionScale = 0.1f;
 
 private:
+    bool keyRaceOn_ = false;  // raceOn was set by the keyboard throttle
     eng::Routine trafficView();
     eng::Routine WaitYar();
     // The slow-motion view lasts at most this long in game time (2.5 s real).

@@ -126,3 +126,37 @@ TEST(MenuPlayer, ALockedTruckReadsBuyWithItsPriceAndTheRateButtonOpensTheStorePa
     for (auto& c : d["platform"]) opened += c["call"] == "openLink" && c["arg"] == "market://details?id=com.hauler.trucks";
     EXPECT_EQ(opened, 1);
 }
+
+TEST(MenuPlayer, ALevelWithoutItsTruckDrivesTheFirstAndTheEngineNoteFollowsTheKeys) {
+    // The intro flight takes about 1040 frames; then the up key is held for
+    // 140 frames and let go.
+    const json drive = json::array({{{"frame", 1060}, {"key", "up"}, {"down", true}},
+                                    {{"frame", 1200}, {"key", "up"}, {"down", false}}});
+    auto component = [](HaulerRun& r, const std::string& type, const char* field) {
+        for (auto& c : r.object("Truck1")["components"])
+            if (c["type"] == type) return c["fields"][field];
+        return json();
+    };
+    for (int chosen : {0, 9}) {
+        HaulerRun r("no-truck");
+        const std::vector<std::string> args = {"--scene", "Level1", "--pref-int", "Level=1", "--pref-int",
+                                               "Truck=" + std::to_string(chosen)};
+        auto with = [&](const char* frames) {
+            std::vector<std::string> a = args;
+            a.insert(a.end(), {"--frames", frames});
+            return a;
+        };
+        json d = r.go(with("1199"), drive);
+        EXPECT_TRUE(r.active("Truck1")) << chosen;
+        for (int i = 2; i <= 6; ++i) EXPECT_FALSE(r.active("Truck" + std::to_string(i))) << chosen;
+        EXPECT_EQ(d["prefs"]["Truck"], 1);
+        EXPECT_EQ(logCount(d, "Truck " + std::to_string(chosen) + " is not in this scene: truck 1 drives"), 1);
+        EXPECT_GT(component(r, "DriveScript", "busSpeed").get<float>(), 5.f) << "it drives";
+        EXPECT_EQ(component(r, "DriveScript", "raceOn"), true);
+        EXPECT_GT(component(r, "AudioSource", "pitch").get<float>(), 1.9f) << "the engine note rose with the key";
+
+        d = r.go(with("1260"), drive);
+        EXPECT_EQ(component(r, "DriveScript", "raceOn"), false);
+        EXPECT_LT(component(r, "AudioSource", "pitch").get<float>(), 1.8f) << "and falls once it is let go";
+    }
+}

@@ -112,11 +112,15 @@ TEST(HudRules, SetUpPicksTheTruckStartsItsEngineAndShowsTheTexts) {
     EXPECT_EQ(r.text("Time"), " 299");
 }
 
-TEST(HudRules, NoTruckForANumberOutsideOneToSix) {
-    LevelRun r(1, 0);
-    for (int i = 1; i <= 6; ++i) EXPECT_FALSE(r.truck(i)->activeSelf());
-    EXPECT_FALSE(r.hud->driveScript);
-    r.h.step(3);  // runs without a truck
+TEST(HudRules, ANumberOutsideOneToSixDrivesTheFirstTruckWithAWarning) {
+    for (int chosen : {0, 7, -1}) {
+        LevelRun r(1, chosen);
+        EXPECT_TRUE(r.truck(1)->activeSelf()) << chosen;
+        for (int i = 2; i <= 6; ++i) EXPECT_FALSE(r.truck(i)->activeSelf()) << chosen;
+        EXPECT_TRUE(r.hud->driveScript) << chosen;
+        EXPECT_EQ(r.prefs().getInt("Truck"), 1) << "the controls take the truck that drives";
+        EXPECT_EQ(r.h->log().count("Truck " + std::to_string(chosen) + " is not in this scene: truck 1 drives"), 1);
+    }
 }
 
 TEST(HudRules, ClockStandsWhilePausedAndTheBarRunsAFrameAhead) {
