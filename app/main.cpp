@@ -1,6 +1,12 @@
 // hauler: the game, and with --headless the test and tooling runner.
 #include <unistd.h>
 
+#include <cctype>
+#include <cerrno>
+#include <cfloat>
+#include <climits>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -19,6 +25,7 @@
 #include "engine/audio/Audio.h"
 #include "engine/core/Engine.h"
 #include "engine/core/SceneLoader.h"
+#include "engine/core/Value.h"
 #include "engine/platform/DesktopPlatform.h"
 #include "engine/render/Renderer.h"
 
@@ -94,10 +101,26 @@ bool parseSize(const std::string& s, int& w, int& h) {
            w <= 16384 && h <= 16384;
 }
 
+// Finite numbers only: "inf", "nan" and overflowing text are refused.
 bool parseNumber(const std::string& s, double& out) {
     char* end = nullptr;
+    errno = 0;
     out = std::strtod(s.c_str(), &end);
-    return !s.empty() && end && *end == 0;
+    return !s.empty() && end && *end == 0 && errno != ERANGE && std::isfinite(out);
+}
+
+bool parseWhole(const std::string& s, long long lo, long long hi, long long& out) {
+    if (s.empty() || std::isspace((unsigned char)s[0])) return false;
+    char* end = nullptr;
+    errno = 0;
+    out = std::strtoll(s.c_str(), &end, 10);
+    return end && *end == 0 && errno != ERANGE && out >= lo && out <= hi;
+}
+
+// A preference key and text value: valid UTF-8, as the store and the dump hold text.
+bool prefText(const std::string& opt, std::string& k, std::string& v) {
+    if (!splitKV(opt, k, v)) return false;
+    return eng::validUtf8(k) && eng::validUtf8(v);
 }
 
 Args parseArgs(int argc, char** argv) {
@@ -112,36 +135,42 @@ Args parseArgs(int argc, char** argv) {
         };
         std::string k, v;
         double d;
+        long long n;
         if (o == "--headless") a.headless = true;
         else if (o == "--touch") a.run.touch = true;
         else if (o == "--fullscreen") a.fullscreen = true;
         else if (o == "--autopilot") a.autopilot = true;
         else if (o == "--scene") a.scene = next();
-        else if (o == "--data-dir") a.run.dataDir = next();
+        else if (o == "--data-dir") {
+            a.run.dataDir = next();
+            if (a.run.dataDir.empty()) bad("--data-dir expects a directory");
+        }
         else if (o == "--assets") a.run.assets = next();
         else if (o == "--set") {
             if (!splitKV(next(), k, v)) bad("--set expects KEY=VALUE");
             a.run.settings.push_back({k, v});
         } else if (o == "--pref-int") {
-            if (!splitKV(next(), k, v) || !parseNumber(v, d) || d != (double)(int)d) bad("--pref-int expects KEY=INTEGER");
-            a.run.prefInts.push_back({k, (int)d});
+            if (!prefText(next(), k, v) || !parseWhole(v, INT32_MIN, INT32_MAX, n))
+                bad("--pref-int expects KEY=INTEGER (32-bit)");
+            a.run.prefInts.push_back({k, (int)n});
         } else if (o == "--pref-float") {
-            if (!splitKV(next(), k, v) || !parseNumber(v, d)) bad("--pref-float expects KEY=NUMBER");
+            if (!prefText(next(), k, v) || !parseNumber(v, d) || std::fabs(d) > FLT_MAX)
+                bad("--pref-float expects KEY=NUMBER (finite, 32-bit)");
             a.run.prefFloats.push_back({k, (float)d});
         } else if (o == "--pref-string") {
-            if (!splitKV(next(), k, v)) bad("--pref-string expects KEY=TEXT");
+            if (!prefText(next(), k, v)) bad("--pref-string expects KEY=TEXT (UTF-8)");
             a.run.prefStrings.push_back({k, v});
         } else if (o == "--screen") {
             if (!parseSize(next(), a.run.screenW, a.run.screenH)) bad("--screen expects WIDTHxHEIGHT");
         } else if (o == "--display") {
             if (!parseSize(next(), a.run.displayW, a.run.displayH)) bad("--display expects WIDTHxHEIGHT");
         } else if (o == "--seed") {
-            if (!parseNumber(next(), d) || d < 0 || d != (double)(unsigned long long)d) bad("--seed expects a whole number");
-            a.run.seed = (unsigned long long)d;
+            if (!parseWhole(next(), 0, LLONG_MAX, n)) bad("--seed expects a whole number");
+            a.run.seed = (unsigned long long)n;
         } else if (o == "--now") a.run.now = next();
         else if (o == "--frames") {
-            if (!parseNumber(next(), d) || d < 0 || d != (double)(long long)d) bad("--frames expects a whole number");
-            a.frames = (long long)d;
+            if (!parseWhole(next(), 0, LLONG_MAX, n)) bad("--frames expects a whole number");
+            a.frames = n;
         } else if (o == "--dt") {
             if (!parseNumber(next(), d) || !(d > 0) || d > 10) bad("--dt expects seconds above 0");
             a.dt = d;

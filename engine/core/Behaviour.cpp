@@ -111,6 +111,17 @@ void Behaviour::onMessage(const std::string& name, std::function<void()> fn) {
 void Behaviour::onMessageArg(const std::string& name, std::function<void(const MsgArg&)> fn) {
     messages_[name] = std::move(fn);
 }
+void Behaviour::onMessageInt(const std::string& name, std::function<void(int)> fn) {
+    messages_[name] = [this, name, fn = std::move(fn)](const MsgArg& a) {
+        int v = 0;
+        if (std::holds_alternative<std::monostate>(a) || msgArgInt(a, v)) {
+            fn(v);
+            return;
+        }
+        if (hasEngine()) engine().logEngine(LogLevel::Warning, "Message " + name + " to " + (gameObject() ? gameObject()->name : std::string("?")) +
+                                                  ": \"" + msgArgText(a) + "\" is not a whole number in range; ignored");
+    };
+}
 bool Behaviour::receiveMessage(const std::string& name, const MsgArg& arg) {
     auto it = messages_.find(name);
     if (it == messages_.end()) return false;

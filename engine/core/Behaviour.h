@@ -52,6 +52,9 @@ public:
     // and the host may call. An operation without argument ignores its text.
     void onMessage(const std::string& name, std::function<void()> fn);
     void onMessageArg(const std::string& name, std::function<void(const MsgArg&)> fn);
+    // An operation on a whole number: text or numbers that do not fit an int
+    // are refused with a warning instead of wrapping around.
+    void onMessageInt(const std::string& name, std::function<void(int)> fn);
     bool hasMessage(const std::string& name) const { return messages_.count(name) != 0; }
     // Returns false when this behaviour does not handle it.
     bool receiveMessage(const std::string& name, const MsgArg& arg);

@@ -1,5 +1,6 @@
 #include "engine/core/Engine.h"
 
+#include <cmath>
 #include <algorithm>
 #include <filesystem>
 
@@ -325,7 +326,8 @@ std::string Engine::sceneFile(const std::string& name) const {
 bool Engine::sceneExists(const std::string& name) const {
     if (name.empty() || !Resources::safeRelative(sceneFile(name))) return false;
     std::string full = resources_.resolve(sceneFile(name));
-    return !full.empty() && std::filesystem::is_regular_file(full);
+    std::error_code ec;  // a name too long for the file system is just absent
+    return !full.empty() && std::filesystem::is_regular_file(full, ec);
 }
 
 void Engine::loadScene(const std::string& name) {
@@ -628,7 +630,7 @@ std::string Engine::dumpJson() const {
     json prefs = json::object();
     for (auto& [k, v] : prefs_.all()) {
         if (auto* i = std::get_if<int32_t>(&v)) prefs[k] = *i;
-        else if (auto* f = std::get_if<float>(&v)) prefs[k] = json::parse(formatFloat(*f));
+        else if (auto* f = std::get_if<float>(&v)) prefs[k] = std::isfinite(*f) ? json::parse(formatFloat(*f)) : json(nullptr);
         else prefs[k] = std::get<std::string>(v);
     }
     d["prefs"] = std::move(prefs);
@@ -647,7 +649,8 @@ std::string Engine::dumpJson() const {
         calls.push_back(std::move(cj));
     }
     d["platform"] = std::move(calls);
-    return d.dump();
+    // The store may hold any bytes; the dump always comes out as valid JSON.
+    return d.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
 }  // namespace eng

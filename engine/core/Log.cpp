@@ -22,6 +22,11 @@ bool Log::openFile(const std::string& path) {
 }
 
 void Log::write(LogLevel level, LogSource source, const std::string& text) {
+    if (entries_.size() >= 2 * kKeep) {
+        // Drop the older half at once: amortised constant cost per line.
+        entries_.erase(entries_.begin(), entries_.begin() + (entries_.size() - kKeep));
+        dropped_ += kKeep;
+    }
     entries_.push_back({level, source, text});
     const char* tag = source == LogSource::Engine ? "[engine] " : "";
     if (echo_) std::fprintf(stderr, "%s: %s%s\n", levelName(level), tag, text.c_str());

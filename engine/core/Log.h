@@ -26,7 +26,11 @@ public:
 
     bool openFile(const std::string& path);
     void setEcho(bool toStderr) { echo_ = toStderr; }
+    // The capture keeps the latest lines only, so a long session stays bounded.
+    static constexpr size_t kKeep = 4096;
     const std::vector<LogEntry>& entries() const { return entries_; }
+    // Lines dropped from the front of the capture so far.
+    size_t dropped() const { return dropped_; }
     void clearCapture() { entries_.clear(); }
     // Counts captured lines with this exact text.
     int count(const std::string& text) const;
@@ -38,6 +42,7 @@ private:
     std::vector<LogEntry> entries_;
     std::FILE* file_ = nullptr;
     bool echo_ = true;
+    size_t dropped_ = 0;
 };
 
 }  // namespace eng

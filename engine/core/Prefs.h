@@ -3,28 +3,39 @@
 #include <map>
 #include <string>
 #include <variant>
+#include <vector>
+
+#include "engine/core/Log.h"
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace eng {
-
-class Log;
 
 // The preference store: one typed value per key (32-bit int, 32-bit float or
 // string). Reads come from memory; a frame's writes are committed in one
 // transaction at the end of the frame.
+//
+// A player's progress is never thrown away for a passing fault: only a file
+// SQLite itself calls corrupt or not a database is moved aside. A store that
+// is locked, read-only, on a full disk or beside a broken -wal/-shm path is
+// read as it is (read-only when it cannot be written), the problem is logged
+// once, and changes stay pending until a later commit can write them.
 class Prefs {
 public:
     using Value = std::variant<int32_t, float, std::string>;
+    enum class Mode { Memory, ReadWrite, ReadOnly, Unavailable };
 
     Prefs() = default;
     ~Prefs();
     Prefs(const Prefs&) = delete;
     Prefs& operator=(const Prefs&) = delete;
 
-    // Opens (or creates) the store file. A corrupt or unreadable file is moved
-    // aside with a warning and a fresh store starts. Empty path: memory only.
+    // Opens (or creates) the store file. Empty path: memory only. True when a
+    // store file is in use (possibly read-only); false when progress lives in
+    // memory only.
     bool open(const std::string& path, Log* log);
+    // Writes what is pending (waiting a little for a lock) and closes.
     void close();
 
     int32_t getInt(const std::string& key) const;
@@ -33,20 +44,54 @@ public:
     void setInt(const std::string& key, int32_t v);
     void setFloat(const std::string& key, float v);
     void setString(const std::string& key, const std::string& v);
-    bool hasKey(const std::string& key) const { return values_.count(key) != 0; }
+    bool hasKey(const std::string& key) const { return entries_.count(key) != 0; }
 
-    // Writes the frame's changes in one transaction.
+    // Writes the frame's changes in one transaction. Never waits for a lock:
+    // when the store cannot be written the changes stay pending and a later
+    // call tries again (spaced out while the fault lasts).
     void commit();
     bool dirty() const { return !dirty_.empty(); }
-    const std::map<std::string, Value>& all() const { return values_; }
+    std::map<std::string, Value> all() const;
+
+    Mode mode() const { return mode_; }
+    // What is wrong with the store, "" when nothing.
+    const std::string& problem() const { return problem_; }
 
 private:
+    struct Entry {
+        Value value;
+        Value stored;
+        bool inStore = false;
+        bool dirty = false;
+    };
+    using Entries = std::map<std::string, Entry, std::less<>>;
+
     void set(const std::string& key, Value v);
-    std::map<std::string, Value> values_;
-    std::map<std::string, bool> dirty_;
+    // Opens the connection and reads the stored rows over the pending ones.
+    bool connect(int busyMs, bool firstOpen);
+    void disconnect();
+    bool readStored(sqlite3* db, int& rc);
+    bool writePending();
+    void failed(const std::string& why);
+    void report(LogLevel level, const std::string& text);
+    std::string describe(int rc, sqlite3* db) const;
+
+    Entries entries_;
+    std::vector<Entries::iterator> dirty_;
     sqlite3* db_ = nullptr;
+    sqlite3_stmt* upsert_ = nullptr;
+    sqlite3_stmt* begin_ = nullptr;
+    sqlite3_stmt* end_ = nullptr;
+    sqlite3_stmt* rollback_ = nullptr;
     Log* log_ = nullptr;
     std::string path_;
+    Mode mode_ = Mode::Memory;
+    std::string problem_;
+    // Spacing of retries while a fault lasts, counted in commit calls.
+    int waitCalls_ = 0;
+    int backoff_ = 0;
+    long long failures_ = 0;
+    std::string lastFailure_;
 };
 
 }  // namespace eng

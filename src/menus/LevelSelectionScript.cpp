@@ -11,7 +11,7 @@
 #include "menus/PointerHit.h"
 
 LevelSelectionScript::LevelSelectionScript() {
-    onMessageArg("levelSelect", [this](const eng::MsgArg& a) { levelSelect((int)eng::msgArgNumber(a)); });
+    onMessageInt("levelSelect", [this](int n) { levelSelect(n); });
 }
 
 void LevelSelectionScript::reflect(eng::Reflector& r) {
