@@ -139,6 +139,19 @@ J road(const std::string& name, P2 c, double length, bool alongX, bool markings)
     return o;
 }
 
+// `along` moved forward out of any crossing of the grid the straight runs through.
+double clearOfCrossings(const Seg& s, double along) {
+    const double hw = kRoadWidth / 2;
+    const P2 p = at(s, along, 0);
+    const double axis = std::fabs(s.dir.x) > 0.5 ? p.x : p.z;
+    const double sign = std::fabs(s.dir.x) > 0.5 ? s.dir.x : s.dir.z;
+    const double node = std::round(axis / kPitch) * kPitch;
+    const double past = (axis - node) * sign;  // metres past the nearest crossing's centre
+    const double clear = hw + 6;
+    if (std::fabs(past) < clear) return along + (clear - past);
+    return along;
+}
+
 struct Placed {
     double along;
     double lat;
@@ -282,7 +295,10 @@ J levelScene(const Course& c, DriveLine& line) {
         const double firstAt = si == 0 ? 45 : 32;
         const double lastAt = s.length - (lastSeg && c.reverseBay ? kBayBack + 40 : 34);
         double cubeAt = -1;
-        for (double a = firstAt; a <= lastAt; a += c.obstacleEvery) {
+        for (double next = firstAt; next <= lastAt; next += c.obstacleEvery) {
+            // Never in a crossing: from there on it would block a turn or hide behind a corner.
+            const double a = clearOfCrossings(s, next);
+            if (a > lastAt) break;
             const int k4 = kind % 4;
             const std::string tplPath = kinds[k4];
             const std::string nm = names[k4];
