@@ -15,6 +15,7 @@ LevelSelectionScript::LevelSelectionScript() {
 }
 
 void LevelSelectionScript::reflect(eng::Reflector& r) {
+    r.field("pictureStep", pictureStep);
     r.field("imagesObj", imagesObj);
     r.field("levelBtnObj", levelBtnObj);
     r.field("LevelImages", LevelImages);
@@ -110,7 +111,7 @@ void LevelSelectionScript::buttonFunctions(const eng::RaycastHit& mhit) {
     auto& e = engine();
     for (size_t i = 0; i < Buttons.size(); ++i) {
         if (!menus::hitIs(mhit, Buttons[i].get())) continue;
-        menus::tweenX(e, imagesObj.get(), -kPictureStep * (float)i, eng::Ease::OutBack);
+        menus::tweenX(e, imagesObj.get(), -pictureStep * (float)i, eng::Ease::OutBack);
         levelSelect((int)i);
         if (i == 19) menus::tweenX(e, imagesObj.get(), kLastPictureX, eng::Ease::OutBack);
     }

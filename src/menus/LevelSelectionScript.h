@@ -31,6 +31,9 @@ public:
 
     // Strip geometry of the layout: 4 units per picture.
     static constexpr float kPictureStep = 4.0f;
+    // The spacing of the level pictures along the strip: a numbered button
+    // scrolls the strip by it, so its picture comes to the middle.
+    float pictureStep = kPictureStep;
     static constexpr float kLastPictureX = -72.0f;
     static constexpr float kStripMaxX = 8.0f, kStripMinX = -63.0f;
     static constexpr float kStripHomeX = 0.0f, kStripEndX = -57.0f;

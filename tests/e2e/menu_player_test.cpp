@@ -160,3 +160,36 @@ TEST(MenuPlayer, ALevelWithoutItsTruckDrivesTheFirstAndTheEngineNoteFollowsTheKe
         EXPECT_LT(component(r, "AudioSource", "pitch").get<float>(), 1.8f) << "and falls once it is let go";
     }
 }
+
+TEST(MenuPlayer, TheShowcaseTruckDrivesOnTheRoadAndStopsOnIt) {
+    // Halfway along its path, and some time after it reached its mark.
+    for (int frames : {200, 600}) {
+        HaulerRun r("showcase");
+        json d = r.go({"--scene", "Main Menu", "--frames", std::to_string(frames)});
+        const json& truck = r.object("Showcase Truck");
+        EXPECT_NEAR(truck["position"][1].get<float>(), 0.0f, 0.02f) << frames;
+        const float pitch = truck["euler"][0].get<float>();
+        EXPECT_LT(std::min(pitch, 360.f - pitch), 0.1f) << "level with the road " << frames;
+        EXPECT_EQ(d["prefs"].value("pausetouch", 0), frames == 600 ? 1 : 0) << frames;
+    }
+}
+
+TEST(MenuPlayer, EveryLevelOfTheStripComesOnScreenByItsNumberedButton) {
+    // The strip layout at 1280 x 720: 120 pixels a unit, the button row at
+    // y = 150; its right arrow shows buttons 11 to 20. A picture (2.56 wide)
+    // is on screen when all of it lies within the 10.67 visible units.
+    for (int level = 1; level <= 20; ++level) {
+        std::vector<Click> cs;
+        int slot = level - 1;
+        if (level > 10) {
+            cs.push_back({10, 1156, 150});
+            slot -= 10;
+        }
+        cs.push_back({80, (int)std::lround(640 + (-3.465 + 0.77 * slot) * 120), 150});
+        HaulerRun r("strip");
+        json d = r.go({"--scene", "Level Selection", "--set", "layout=level-strip", "--frames", "260"}, clicks(cs));
+        EXPECT_EQ(d["prefs"]["Level"], level);
+        const float x = r.object("Menu/Level Strip/Level " + std::to_string(level))["position"][0].get<float>();
+        EXPECT_LT(std::fabs(x), 5.33f - 1.28f) << "level " << level << " at x " << x;
+    }
+}

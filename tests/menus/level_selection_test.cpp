@@ -116,7 +116,11 @@ TEST(LevelSelectionScript, NumberedButtonScrollsTheStripAndSelectsTheLevel) {
     EXPECT_EQ(m.pref("Level"), 3);
     EXPECT_EQ(m.countLog("Level Number 3 is Clicked "), 1);
     m.seconds(1.1);
-    EXPECT_NEAR(stripX(m), -8.0f, 1e-4);
+    // Scrolled by two picture steps: picture 3 is in the middle.
+    auto* script = m.component<LevelSelectionScript>("Level Selection");
+    ASSERT_NE(script, nullptr);
+    EXPECT_NEAR(stripX(m), -2 * script->pictureStep, 1e-4);
+    EXPECT_NEAR(m.object("Menu/Level Strip/Level 3")->transform()->position().x, 0.0f, 1e-4);
     ASSERT_NE(spriteOf(m, 3), nullptr);
     EXPECT_EQ(spriteOf(m, 3)->path, "2D/LevelSelection/Levels/3");
     EXPECT_EQ(spriteOf(m, 2)->path, "2D/LevelSelection/Levels/02");
