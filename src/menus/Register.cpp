@@ -6,6 +6,7 @@
 #include "menus/LevelSelectionScript.h"
 #include "menus/MainMenuScript.h"
 #include "menus/MenuButton.h"
+#include "menus/MenuFocus.h"
 #include "menus/ModeSelectionScript.h"
 #include "menus/OverlayFit.h"
 #include "menus/SceneLayout.h"
@@ -25,6 +26,7 @@ void register_menus(eng::TypeRegistry& reg) {
     reg.add<GameOverScript>();
     reg.add<GameOverController>();
     reg.add<MenuButton>();
+    reg.add<MenuFocus>();
     reg.add<ScreenAnchor>();
     reg.add<OverlayFit>();
 }
