@@ -43,7 +43,7 @@ struct PadGame {
         if (!bootstrap(*e, run, err)) ADD_FAILURE() << "bootstrap: " << err;
         desk->setLog(&e->log());
         if (!pad.plug()) ADD_FAILURE() << "virtual pad: " << SDL_GetError();
-        frame();  // the pad's arrival is pumped
+        desk->pumpEvents(*e);  // the pad's arrival; no frame runs before the scene
     }
     void frame() {
         desk->pumpEvents(*e);
