@@ -9,6 +9,7 @@
 HAULER_SUBSYSTEM(game)
 HAULER_SUBSYSTEM(vehicle)
 HAULER_SUBSYSTEM(level)
+HAULER_SUBSYSTEM(controls)
 HAULER_SUBSYSTEM(cameras)
 HAULER_SUBSYSTEM(world)
 HAULER_SUBSYSTEM(menus)
@@ -18,11 +19,11 @@ HAULER_SUBSYSTEM(ui)
 #undef HAULER_SUBSYSTEM
 
 void registerGameTypes(eng::TypeRegistry& reg) {
-    register_game(reg); register_vehicle(reg); register_level(reg); register_cameras(reg);
+    register_game(reg); register_vehicle(reg); register_level(reg); register_controls(reg); register_cameras(reg);
     register_world(reg); register_menus(reg); register_garage(reg); register_ads(reg); register_ui(reg);
 }
 
 void installGame(eng::Engine& e) {
-    install_game(e); install_vehicle(e); install_level(e); install_cameras(e);
+    install_game(e); install_vehicle(e); install_level(e); install_controls(e); install_cameras(e);
     install_world(e); install_menus(e); install_garage(e); install_ads(e); install_ui(e);
 }

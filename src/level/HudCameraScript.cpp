@@ -6,6 +6,8 @@
 #include "engine/core/Reflect.h"
 #include "game/GameKeys.h"
 #include "game/SceneContract.h"
+#include "menus/MenuButton.h"
+#include "menus/ScreenAnchor.h"
 #include "vehicle/DriveScript.h"
 
 using namespace eng;
@@ -20,6 +22,22 @@ HudCameraScript::HudCameraScript() {
     onMessage("playBusStart", [this] { playBusStart(); });
     onMessage("playBusSound", [this] { playBusSound(); });
     onMessage("stopBusSound", [this] { stopBusSound(); });
+    // Operations the scene's own buttons and the tween service call by name.
+    onMessage("pauseFunction", [this] { pauseFunction(); });
+    onMessage("resumeFunction", [this] { resumeFunction(); });
+    onMessage("switchCameraFunction", [this] { switchCameraFunction(); });
+    onMessage("playHorn", [this] { playHorn(); });
+    onMessage("stopHorn", [this] { stopHorn(); });
+    onMessage("playLightSound", [this] { playLightSound(); });
+    onMessage("lightFunction", [this] { lightFunction(); });
+    onMessage("playBreakSound", [this] { playBreakSound(); });
+    onMessage("SkipBtn", [this] { SkipBtn(); });
+    onMessage("YesButton", [this] { YesButton(); });
+    onMessage("NoButton", [this] { NoButton(); });
+    onMessage("switchOutsideCameraFunction", [this] { switchOutsideCameraFunction(); });
+    onMessage("showObjectiveBar", [this] { showObjectiveBar(); });
+    onMessage("hideObjectiveBar", [this] { hideObjectiveBar(); });
+    onMessage("showProgressBar", [this] { showProgressBar(); });
 }
 
 void HudCameraScript::reflect(Reflector& r) {
@@ -78,6 +96,8 @@ void HudCameraScript::reflect(Reflector& r) {
     r.field("isGo", isGo);
     r.field("hornClip", hornClip);
     r.field("lightSoundClip", lightSoundClip);
+    r.field("desktopHelp", desktopHelp);
+    r.field("phoneHelp", phoneHelp);
 }
 
 void HudCameraScript::setText(const Ref<GameObject>& obj, const std::string& text) {
@@ -152,7 +172,13 @@ void HudCameraScript::start() {
 }
 
 void HudCameraScript::update() {
+    keyStep();
     gameCalculation();
+    touchLoop();
+    helpStep();
+    mouseStep();
+    backKeyStep();
+    desktopGearBadge();
 
     if (DriveScript* ds = driveScript.get()) {
         if (isGo) ds->applyGo();
@@ -309,8 +335,21 @@ Routine HudCameraScript::yesbutton() {
     co_await WaitSeconds{7.0};
     if (engine().prefs().getInt(game::pref::Level) != game::scene::kLastLevel) {
         if (auto tpl = engine().resources().objectTemplate(game::res::SkipLevelGamePlay)) {
-            engine().instantiate(*tpl, Vec3{0, 0, 0}, Quat{1, 0, 0, 0});
+            // In front of the HUD camera, like the rest of the HUD.
+            Camera* cam = HudCamera.get();
+            Transform* parent = cam ? cam->transform() : nullptr;
+            const Vec3 at = parent ? parent->position() + parent->forward() * kHudDepth : Vec3{0};
+            const Quat rot = parent ? parent->rotation() : Quat{1, 0, 0, 0};
+            GameObject* made = engine().instantiate(*tpl, at, rot, parent);
+            pointAtHudCamera(made);
             skiplevel = Ref<GameObject>(engine().find(game::objname::SkipLevelButton));
         }
     }
+}
+
+void HudCameraScript::pointAtHudCamera(GameObject* root) {
+    // A resource cannot name the level's HUD camera: its buttons and anchors learn it here.
+    if (!root || !HudCamera) return;
+    for (auto* b : root->getComponentsInChildren<MenuButton>(true)) b->camera = HudCamera;
+    for (auto* a : root->getComponentsInChildren<ScreenAnchor>(true)) a->camera = HudCamera;
 }

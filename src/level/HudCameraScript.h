@@ -52,6 +52,8 @@ public:
     eng::Ref<eng::GameObject> helpView, controls, hudControls, hudObj, pauseMenu, skipBtn;
     eng::Ref<eng::GameObject> panel, objectiveDialog, progressBar;
     eng::Ref<eng::GameObject> OutSideCamera1;
+    // The two wordings of the help view: keys on the desktop, wheel and pedals on a phone.
+    eng::Ref<eng::GameObject> desktopHelp, phoneHelp;
     int outsideCameraNo = 0;
     bool insideCamera = true;
     float direction = 0;
@@ -79,6 +81,28 @@ public:
     // The run rules of one frame: clock, the three ends, rewards, engine pitch.
     void gameCalculation();
 
+    // ---- HUD operations ----
+    void touchBegainFunctions(const eng::RaycastHit& h);
+    void touchEndFunctions(const eng::RaycastHit& h);
+    void BtnFunctions(const eng::RaycastHit& h);
+    void pauseFunction();
+    void resumeFunction();
+    void switchCameraFunction();
+    void playHorn();
+    void stopHorn();
+    void playLightSound();
+    void lightFunction() { playLightSound(); }
+    void playBreakSound() {}
+    void SkipBtn();
+    void YesButton();
+    void NoButton();
+    void switchOutsideCameraFunction();
+    void showObjectiveBar();
+    void hideObjectiveBar();
+    void showProgressBar();
+    // The pause menu is up (Escape there resumes).
+    bool pausedByMenu() const;
+
     // Earning and stars for a time-bar fraction.
     struct Reward {
         int earning;
@@ -88,9 +112,28 @@ public:
     static Reward rewardFor(float bar, int currentEarning);
 
     static constexpr float kPitchStep = 0.01f;
+    // Distance of the HUD plane in front of the HUD camera.
+    static constexpr float kHudDepth = 4.5f;
 
 private:
     eng::Routine yesbutton();
+    // The input steps of a frame (P key, touch loop, help view, mouse buttons, back key).
+    void keyStep();
+    void touchLoop();
+    void helpStep();
+    void mouseStep();
+    void backKeyStep();
+    void desktopGearBadge();
+    void releasePedals();
+    void setSprite(const eng::Ref<eng::GameObject>& obj, const char* path);
+    bool desktop() const;
+    eng::Ref<eng::AudioSource> lightSource_;
+    // A pedal is held by a finger's press (not by the P key): when every
+    // finger has left the screen it lets go, so no lifted finger keeps it down.
+    bool pedalHeldByTouch_ = false;
+    int shownGear_ = 99;
+    bool helpShown_ = false;
+    void pointAtHudCamera(eng::GameObject* root);
     eng::AudioSource* engineSource() const;
     void setText(const eng::Ref<eng::GameObject>& obj, const std::string& text);
     eng::Ref<eng::AudioSource> hornSource_;

@@ -9,6 +9,7 @@
 #include "menus/MenuFocus.h"
 #include "menus/ModeSelectionScript.h"
 #include "menus/OverlayFit.h"
+#include "menus/PauseMenuScript.h"
 #include "menus/SceneLayout.h"
 #include "menus/ScreenAnchor.h"
 #include "menus/Splash.h"
@@ -29,6 +30,7 @@ void register_menus(eng::TypeRegistry& reg) {
     reg.add<MenuFocus>();
     reg.add<ScreenAnchor>();
     reg.add<OverlayFit>();
+    reg.add<PauseMenuScript>();
 }
 
 // Process-wide set-up of this subsystem, once the engine exists.

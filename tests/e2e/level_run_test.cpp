@@ -91,7 +91,9 @@ TEST(LevelRun, IntroCirclesTheTruckInSlowMotionThenDrivingBegins) {
 
     json after = runLevel("intro-b", 1, 2, 1060);
     EXPECT_FLOAT_EQ(after["timeScale"].get<float>(), 1.0f);
-    EXPECT_EQ(prefInt(after, "selection"), 1);
+    // Level 1 opens its help view as driving begins, which marks "selection" 2.
+    EXPECT_EQ(prefInt(after, "selection"), 2);
+    EXPECT_EQ(objectField(after, "Hud Camera/HUD/Help View", "active"), true);
     EXPECT_EQ(prefInt(after, "selectionOn"), 0);
     EXPECT_EQ(prefInt(after, "cam"), 0);
     const json* hudAfter = component(after, "Hud Camera", "HudCameraScript");
@@ -157,7 +159,7 @@ TEST(LevelRun, AnObstacleCostsOneOfTenLivesInFreeMode) {
     ASSERT_TRUE(hud);
     EXPECT_EQ((*hud)["lifes"], 9);
     EXPECT_EQ(prefString(d, "GameOver"), "");
-    const json* lives = component(d, "Hud Camera/HUD/Lives", "TextMesh");
+    const json* lives = component(d, "Hud Camera/HUD/Lives/Lives", "TextMesh");
     ASSERT_TRUE(lives);
     EXPECT_EQ((*lives)["text"], " x 9");
 }

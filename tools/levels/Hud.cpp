@@ -48,6 +48,97 @@ J text(const std::string& name, const std::string& id, const std::string& s, V3 
     return o;
 }
 
+// Keeps an object at a screen edge of the HUD camera (0 left, 1 right) plus an offset.
+// A resource passes no camera: the HUD points it at its own when it creates it.
+void anchor(J& o, double viewportX, double offsetX, const char* cam = "hudCamera") {
+    J a{{"type", "ScreenAnchor"}, {"viewportX", viewportX}, {"offsetX", offsetX}};
+    if (cam) a["camera"] = cam;
+    addComp(o, a);
+}
+
+// The pressed look of a round HUD button (the generator makes a "_pressed" twin of each).
+void pressLook(J& o, const std::string& path) {
+    addComp(o, J{{"type", "HudBtnScript"}, {"hudCamera", "hudCamera"}, {"normalBtnSprite", path},
+                 {"pressBtnSprite", path + "_pressed"}});
+}
+
+J binding(const std::string& target, const std::string& message) {
+    return J{{"target", target}, {"message", message}};
+}
+
+// A button that calls a named operation when released over it.
+void clickTo(J& o, const std::string& path, const std::string& target, const std::string& message,
+             const char* cam = "hudCamera") {
+    J b{{"type", "MenuButton"}, {"pressedSprite", path + "_pressed"}, {"onClick", J::array({binding(target, message)})}};
+    if (cam) b["camera"] = cam;
+    addComp(o, b);
+}
+
+// A dark veil over the whole screen that also catches every ray behind it.
+J veil(const std::string& name, double z) {
+    J v = sprite(name, "2D/UI/white", {0, 0, z}, 1, -6, "#0b0f16b8");
+    v["scale"] = arr({30 / 0.04, 10 / 0.04, 1});
+    addComp(v, J{{"type", "BoxCollider"}, {"isTrigger", true}, {"size", J::array({0.04, 0.04, 0.2})}});
+    return v;
+}
+
+J label(const std::string& s, V3 pos, int size, const std::string& colour = "#ffffff") {
+    return text("Label", "", s, pos, size, 4, colour);
+}
+
+// The pause menu: resume, restart, main menu; a loading overlay for the restart.
+J pauseMenu() {
+    J menu = object("Pause Menu", {0, 0, kDepth - 1.0});
+    menu["id"] = "pauseMenu";
+    menu["active"] = false;
+    addChild(menu, veil("Veil", 0.3));
+    J panel = sprite("Panel", "2D/UI/dialog_panel", {0, 0, 0.2}, 1, -5);
+    addChild(menu, panel);
+    addChild(menu, label("PAUSED", {0, 1.45, 0}, 40, "#f2b233"));
+    struct B { const char* name; const char* id; const char* path; const char* text; double x; };
+    const B buttons[] = {{"Resume Button", "resumeButton", "2D/UI/play", "RESUME", -2.1},
+                         {"Restart Button", "restartButton", "2D/UI/restart", "RESTART", 0},
+                         {"Main Menu Button", "mainMenuButton", "2D/UI/home", "MENU", 2.1}};
+    for (const B& b : buttons) {
+        J btn = button(b.name, b.id, b.path, {b.x, 0.05, 0}, 1.6, 1.6, 0.9);
+        pressLook(btn, b.path);
+        addChild(menu, btn);
+        addChild(menu, label(b.text, {b.x, -1.1, 0}, 26));
+    }
+    J loading = sprite("Loading", "2D/UI/loading", {0, 0, -0.2}, 1, 4);
+    loading["id"] = "loading";
+    loading["active"] = false;
+    addChild(menu, loading);
+    addComp(menu, J{{"type", "PauseMenuScript"},
+                    {"HudCamera", "hudCamera"},
+                    {"Loading", "loading"},
+                    {"mainMenuButton", "mainMenuButton"},
+                    {"restartButton", "restartButton"},
+                    {"resumeButton", "resumeButton"}});
+    addComp(menu, J{{"type", "OverlayFit"}});
+    return menu;
+}
+
+// The continue dialog: back to the last respawn point, or give up the run.
+J continueDialog() {
+    J dlg = object("Continue Dialog", {0, 0, kDepth - 0.8});
+    dlg["active"] = false;
+    addChild(dlg, veil("Veil", 0.3));
+    J panel = sprite("Continue Panel", "2D/UI/dialog_panel", {0, 0, 0.2}, 1, -5);
+    panel["id"] = "continuePanel";
+    addChild(panel, label("TRUCK IN TROUBLE", {0, 1.45, -0.2}, 36, "#f2b233"));
+    addChild(panel, label("Carry on from the last checkpoint?", {0, 0.55, -0.2}, 24));
+    J yes = button("Yes Button", "continueYes", "2D/UI/yes", {-1.5, -0.9, -0.2}, 2.56, 1.12, 0.8);
+    clickTo(yes, "2D/UI/yes", "hudCamera", "YesButton");
+    J no = button("No Button", "continueNo", "2D/UI/no", {1.5, -0.9, -0.2}, 2.56, 1.12, 0.8);
+    clickTo(no, "2D/UI/no", "hudCamera", "NoButton");
+    addChild(panel, yes);
+    addChild(panel, no);
+    addChild(dlg, panel);
+    addComp(dlg, J{{"type", "OverlayFit"}});
+    return dlg;
+}
+
 }  // namespace
 
 J hud(int level) {
@@ -60,39 +151,45 @@ J hud(int level) {
     J root = object("HUD", {0, 0, kDepth});
     root["id"] = "hudObj";
 
-    // Dark panels under the texts keep them readable over a bright city.
-    auto panel = [&](const std::string& name, V3 c, double w, double h) {
-        J p = sprite(name, "2D/UI/white", c, 1, -4, "#1d2430b0");
-        p["scale"] = arr({w / 0.04, h / 0.04, 1});
-        addChild(root, p);
-    };
-    panel("Top Panel", {0.65, 2.9, 0.05}, 8.0, 1.3);
-    panel("Lives Panel", {-5.55, 3.1, 0.05}, 1.75, 0.8);
-
-    // Top centre: time bar and clock, the objective under it.
-    addChild(root, sprite("Time Bar Back", "2D/UI/timebar_bg", {0, 3.15, 0.02}, 1, -3));
-    J bar = object("Time Bar", {-2.5, 3.15, 0});
+    // Top centre: time bar and clock, the objective under it; narrower screens shrink it.
+    // Pivot at the top so a narrower screen shrinks it towards the top edge.
+    J top = object("Top", {0, 2.9, 0});
+    addComp(top, J{{"type", "OverlayFit"}});
+    {
+        J p = sprite("Top Panel", "2D/UI/white", {0.5, 0, 0.05}, 1, -4, "#1d2430b0");
+        p["scale"] = arr({7.6 / 0.04, 1.3 / 0.04, 1});
+        addChild(top, p);
+    }
+    addChild(top, sprite("Time Bar Back", "2D/UI/timebar_bg", {0, 0.25, 0.02}, 1, -3));
+    J bar = object("Time Bar", {-2.5, 0.25, 0});
     bar["id"] = "timeBar";
     addChild(bar, sprite("Fill", "2D/UI/timebar_fill", {2.5, 0, 0}, 1, -2));
-    addChild(root, bar);
-    addChild(root, sprite("Clock Icon", "2D/UI/clock", {2.95, 3.15, 0}, 0.45, -2));
-    addChild(root, text("Time", "timeText", " 300", {3.25, 3.13, 0}, 40, 3));
-    addChild(root, text("Objective Label", "", "REACH THE FINISH IN", {-0.15, 2.62, 0}, 24, 5, "#f2b233"));
-    addChild(root, text("Objective", "objectiveText", " 300 s", {-0.05, 2.62, 0}, 24, 3));
+    addChild(top, bar);
+    addChild(top, sprite("Clock Icon", "2D/UI/clock", {2.95, 0.25, 0}, 0.45, -2));
+    addChild(top, text("Time", "timeText", " 300", {3.25, 0.23, 0}, 40, 3));
+    addChild(top, text("Objective Label", "", "REACH THE FINISH IN", {-0.15, -0.28, 0}, 24, 5, "#f2b233"));
+    addChild(top, text("Objective", "objectiveText", " 300 s", {-0.05, -0.28, 0}, 24, 3));
+    addChild(root, top);
 
     // Top left: lives. The counter pulses from its resting scale of 0.1.
-    addChild(root, sprite("Life Icon", "2D/UI/life", {-6.0, 3.1, 0}, 0.55, -2));
-    addChild(root, text("Lives", "lifesNumber", " x 1", {-5.6, 3.08, 0}, 40, 3, "#ffffff", 0.1));
     {
-        J mirror = sprite("Mirror", "2D/UI/white", {-5.55, 2.45, 0}, 1, -2, "#e04848e0");
+        J lives = object("Lives", {0, 0, 0});
+        anchor(lives, 0, 0);
+        J p = sprite("Lives Panel", "2D/UI/white", {0.85, 3.1, 0.05}, 1, -4, "#1d2430b0");
+        p["scale"] = arr({1.75 / 0.04, 0.8 / 0.04, 1});
+        addChild(lives, p);
+        addChild(lives, sprite("Life Icon", "2D/UI/life", {0.4, 3.1, 0}, 0.55, -2));
+        addChild(lives, text("Lives", "lifesNumber", " x 1", {0.8, 3.08, 0}, 40, 3, "#ffffff", 0.1));
+        J mirror = sprite("Mirror", "2D/UI/white", {0.85, 2.45, 0}, 1, -2, "#e04848e0");
         mirror["id"] = "mirror";
         mirror["active"] = false;
         mirror["scale"] = arr({32, 12, 1});
-        J label = text("Hit", "", "HIT!", {0, 0, -0.01}, 28, 4, "#ffffff");
-        label["scale"] = arr({1.0 / 32, 1.0 / 12, 1});
-        label["components"][0]["characterSize"] = 0.1;
-        addChild(mirror, label);
-        addChild(root, mirror);
+        J hitText = text("Hit", "", "HIT!", {0, 0, -0.01}, 28, 4, "#ffffff");
+        hitText["scale"] = arr({1.0 / 32, 1.0 / 12, 1});
+        hitText["components"][0]["characterSize"] = 0.1;
+        addChild(mirror, hitText);
+        addChild(lives, mirror);
+        addChild(root, lives);
     }
 
     // The level banner slides in from the left, then goes away.
@@ -102,52 +199,98 @@ J hud(int level) {
         addChild(root, strip);
     }
 
-    // Driving controls, hidden by the truck while "selection" is 0.
+    // Driving controls, hidden by the truck while "selection" is 0. Left and
+    // right groups keep to their screen edges; the wheel draws itself at the
+    // lower left on the GUI pass, so the left buttons sit above it.
     J hudControls = object("HUD Controls");
     hudControls["id"] = "hudControls";
     J controls = object("Controls");
     controls["id"] = "controls";
-    addChild(controls, button("Race Button", "raceButton", "2D/GamePlay/Race", {5.55, -2.25, 0}, 1.52, 2.4, 0.9));
-    addChild(controls, button("Break Button", "breakButton", "2D/GamePlay/Break", {3.75, -2.45, 0}, 1.92, 2.08, 0.8));
-    addChild(controls, button("Gear Button", "gearButton", "2D/GamePlay/Gear2", {5.55, 0.2, 0}, 1.76, 1.76, 0.7));
-    addChild(controls, button("Start Button", "startButton", "2D/GamePlay/EngineOff", {4.1, 0.2, 0}, 1.76, 1.76, 0.6));
-    addChild(controls, button("Horn Button", "hornButton", "2D/UI/horn", {-5.6, -0.5, 0}, 1.6, 1.6, 0.55));
-    addChild(controls, button("Light Button", "lightButton", "2D/UI/light_off", {-5.6, 0.55, 0}, 1.6, 1.6, 0.55));
-    addChild(hudControls, controls);
-    addChild(hudControls, button("Pause Button", "pauseButton", "2D/UI/pause", {5.95, 3.1, 0}, 1.6, 1.6, 0.55));
-    addChild(hudControls, button("Camera Button", "cameraButton", "2D/UI/camera", {5.0, 3.1, 0}, 1.6, 1.6, 0.55));
-    addChild(root, hudControls);
+    J right = object("Right Controls");
+    anchor(right, 1, 0);
+    addChild(right, button("Race Button", "raceButton", "2D/GamePlay/Race", {-0.85, -2.25, 0}, 1.52, 2.4, 0.9));
+    addChild(right, button("Break Button", "breakButton", "2D/GamePlay/Break", {-2.65, -2.45, 0}, 1.92, 2.08, 0.8));
+    addChild(right, button("Gear Button", "gearButton", "2D/GamePlay/Gear2", {-0.85, 0.2, 0}, 1.76, 1.76, 0.7));
+    addChild(right, button("Start Button", "startButton", "2D/GamePlay/EngineOff", {-2.3, 0.2, 0}, 1.76, 1.76, 0.6));
+    addChild(controls, right);
+    J left = object("Left Controls");
+    anchor(left, 0, 0);
     {
-        J help = text("Start Hint", "startButtonHelp", "PRESS START", {4.1, 1.05, 0}, 22, 4, "#f2b233");
-        addChild(root, help);
+        J horn = button("Horn Button", "hornButton", "2D/UI/horn", {0.7, 0.75, 0}, 1.6, 1.6, 0.55);
+        pressLook(horn, "2D/UI/horn");
+        J light = button("Light Button", "lightButton", "2D/UI/light_off", {0.7, 1.75, 0}, 1.6, 1.6, 0.55);
+        pressLook(light, "2D/UI/light_off");
+        addChild(left, horn);
+        addChild(left, light);
     }
+    addChild(controls, left);
+    {
+        J wheel = object("Steering Wheel");
+        addComp(wheel, J{{"type", "Rotation"},
+                         {"Truck", "truck1"},
+                         {"Truck1", "truck1"},
+                         {"Truck2", "truck2"},
+                         {"Truck3", "truck3"},
+                         {"Truck4", "truck4"},
+                         {"Truck5", "truck5"},
+                         {"Truck6", "truck6"},
+                         {"touchRectTexture", "2D/UI/steering_wheel"}});
+        addChild(controls, wheel);
+    }
+    addChild(hudControls, controls);
+    J corner = object("Corner Buttons");
+    anchor(corner, 1, 0);
+    {
+        J pause = button("Pause Button", "pauseButton", "2D/UI/pause", {-0.5, 3.1, 0}, 1.6, 1.6, 0.55);
+        pressLook(pause, "2D/UI/pause");
+        J camBtn = button("Camera Button", "cameraButton", "2D/UI/camera", {-0.5, 2.1, 0}, 1.6, 1.6, 0.55);
+        pressLook(camBtn, "2D/UI/camera");
+        addChild(corner, pause);
+        addChild(corner, camBtn);
+        J help = text("Start Hint", "startButtonHelp", "PRESS START", {-2.3, 1.05, 0}, 22, 4, "#f2b233");
+        addChild(corner, help);
+    }
+    addChild(hudControls, corner);
+    addChild(root, hudControls);
 
     // Skip the intro flight.
     {
         J skip = button("Skip Button", "skipBtn", "2D/UI/button_dark", {0, -2.9, 0}, 3.2, 1.12, 0.7);
-        J label = text("Label", "", "SKIP INTRO", {0, 0, -0.01}, 30, 4, "#ffffff");
-        label["scale"] = arr({1 / 0.7, 1 / 0.7, 1});
-        addChild(skip, label);
+        clickTo(skip, "2D/UI/button_dark", "hudCamera", "SkipBtn");
+        J skipLabel = text("Label", "", "SKIP INTRO", {0, 0, -0.01}, 30, 4, "#ffffff");
+        skipLabel["scale"] = arr({1 / 0.7, 1 / 0.7, 1});
+        addChild(skip, skipLabel);
         addChild(root, skip);
     }
 
-    // Help view of level 1, shown once when driving begins.
+    // Help view of level 1, shown once when driving begins; a tap anywhere closes it.
     {
-        J help = sprite("Help View", "2D/UI/dialog_panel", {0, 0, -0.1}, 1, -1);
+        J help = object("Help View", {0, 0, -0.1});
         help["id"] = "helpView";
         help["active"] = false;
-        addComp(help, J{{"type", "BoxCollider"}, {"isTrigger", true}, {"size", J::array({7.2, 4.4, 0.2})}});
-        J t1 = text("Title", "", "HOW TO DRIVE", {0, 1.55, -0.01}, 36, 4, "#f2b233");
-        J t2 = text("Line 1", "", "Steer with the wheel, GAS to drive, BRAKE to stop.", {0, 0.4, -0.01}, 22, 4);
-        J t3 = text("Line 2", "", "Reach the chequered finish before the clock runs out.", {0, -0.3, -0.01}, 22, 4);
-        J t4 = text("Line 3", "", "Tap to start.", {0, -1.3, -0.01}, 22, 4, "#3fbf5f");
-        addChild(help, t1);
-        addChild(help, t2);
-        addChild(help, t3);
-        addChild(help, t4);
+        addChild(help, veil("Veil", 0.1));
+        addChild(help, sprite("Panel", "2D/UI/dialog_panel", {0, 0, 0.05}, 1, -1));
+        addComp(help, J{{"type", "OverlayFit"}});
+        addChild(help, text("Title", "", "HOW TO DRIVE", {0, 1.55, -0.01}, 36, 4, "#f2b233"));
+        auto lines = [&](const std::string& name, const std::string& id, const std::string& l1, const std::string& l2) {
+            J g = object(name);
+            g["id"] = id;
+            g["active"] = false;
+            addChild(g, text("Line 1", "", l1, {0, 0.6, -0.01}, 22, 4));
+            addChild(g, text("Line 2", "", l2, {0, 0.0, -0.01}, 22, 4));
+            addChild(g, text("Line 3", "", "Reach the chequered finish before the clock runs out.", {0, -0.6, -0.01}, 22, 4));
+            addChild(help, g);
+        };
+        lines("Phone Help", "phoneHelp", "Turn the wheel with a finger; tap the gear to F.",
+              "Hold GAS to drive, BRAKE to stop.");
+        lines("Desktop Help", "desktopHelp", "Arrow keys or W A S D steer and drive.",
+              "Space brakes, H sounds the horn, Escape pauses.");
+        addChild(help, text("Line 4", "", "Tap to start.", {0, -1.4, -0.01}, 22, 4, "#3fbf5f"));
         addChild(root, help);
     }
     addChild(cam, root);
+    addChild(cam, continueDialog());
+    addChild(cam, pauseMenu());
     layer(cam);
 
     J script{{"type", "HudCameraScript"},
@@ -182,10 +325,48 @@ J hud(int level) {
              {"hudControls", "hudControls"},
              {"hudObj", "hudObj"},
              {"skipBtn", "skipBtn"},
+             {"pauseMenu", "pauseMenu"},
+             {"panel", "continuePanel"},
+             {"desktopHelp", "desktopHelp"},
+             {"phoneHelp", "phoneHelp"},
              {"hornClip", "Sounds/horn"},
              {"lightSoundClip", "Sounds/light_switch"}};
     addComp(cam, script);
+    addComp(cam, J{{"type", "ContinueOffer"}, {"hud", "hudCamera"}});
     return cam;
+}
+
+// The skip offer the HUD creates 7 s into a level, in front of its camera:
+// a button at the right edge and its confirmation dialog.
+J skipLevelGamePlay() {
+    J root = object("Skip Level GamePlay");
+    root["id"] = "skip";
+    J btn = button("Skip Level Button", "skipLevelButton", "2D/UI/skip", {-2.3, 1.95, 0}, 1.6, 1.6, 0.55);
+    anchor(btn, 1, -2.3, nullptr);
+    clickTo(btn, "2D/UI/skip", "skip", "skipLevelButton", nullptr);
+    J cap = text("Label", "", "SKIP LEVEL", {0, -1.05, -0.01}, 20, 4, "#f2b233");
+    cap["scale"] = arr({1 / 0.55, 1 / 0.55, 1});
+    addChild(btn, cap);
+    addChild(root, btn);
+
+    J dlg = object("Skip Level Dialog", {0, 0, -0.3});
+    dlg["id"] = "dialog";
+    dlg["active"] = false;
+    addChild(dlg, veil("Veil", 0.3));
+    addChild(dlg, sprite("Panel", "2D/UI/dialog_panel", {0, 0, 0.2}, 1, -5));
+    addChild(dlg, label("SKIP THIS LEVEL?", {0, 1.45, 0}, 36, "#f2b233"));
+    addChild(dlg, label("The next level opens; this one earns nothing.", {0, 0.55, 0}, 24));
+    J yes = button("Yes Button", "yes", "2D/UI/yes", {-1.5, -0.9, 0}, 2.56, 1.12, 0.8);
+    clickTo(yes, "2D/UI/yes", "skip", "skipLevelDialogYesButton", nullptr);
+    J no = button("No Button", "no", "2D/UI/no", {1.5, -0.9, 0}, 2.56, 1.12, 0.8);
+    clickTo(no, "2D/UI/no", "skip", "skipLevelDialogNoButton", nullptr);
+    addChild(dlg, yes);
+    addChild(dlg, no);
+    addComp(dlg, J{{"type", "OverlayFit"}});
+    addChild(root, dlg);
+    addComp(root, J{{"type", "SkipLevelController"}, {"skipLevelDialog", "dialog"}});
+    layer(root);
+    return J{{"object", root}};
 }
 
 }  // namespace lv

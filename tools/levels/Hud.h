@@ -7,4 +7,7 @@ namespace lv {
 // scene's trucks ("truck1" ... "truck6") and cameras ("outsideCamera", "outsideCamera1").
 J hud(int level);
 
+// The resource "Skip Level GamePlay": the skip button and its dialog.
+J skipLevelGamePlay();
+
 }  // namespace lv

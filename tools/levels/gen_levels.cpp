@@ -7,6 +7,7 @@
 #include <string>
 
 #include "City.h"
+#include "Hud.h"
 #include "Pieces.h"
 #include "Trucks.h"
 
@@ -43,6 +44,7 @@ int main(int argc, char** argv) {
     for (const auto& d : lv::truckDefs())
         ok &= write(root / "resources" / "Trucks" / ("Truck" + std::to_string(d.n) + ".json"), lv::truckTemplate(d));
     for (const auto& [path, doc] : lv::levelPieces()) ok &= write(root / "resources" / (path + ".json"), doc);
+    ok &= write(root / "resources" / "Skip Level GamePlay.json", lv::skipLevelGamePlay());
     for (const auto& c : lv::courses()) {
         lv::DriveLine line;
         J scene = lv::levelScene(c, line);
