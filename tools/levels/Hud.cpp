@@ -119,23 +119,34 @@ J pauseMenu() {
     return menu;
 }
 
-// The continue dialog: back to the last respawn point, or give up the run.
-J continueDialog() {
-    J dlg = object("Continue Dialog", {0, 0, kDepth - 0.8});
+// A question in a panel over a veil, with yes and no buttons calling `yes`
+// and `no` on `target`; the panel (id `panelId`) holds the texts and buttons.
+J yesNoDialog(const std::string& name, const std::string& panelId, const std::string& title,
+              const std::string& line, const std::string& target, const std::string& yesMsg,
+              const std::string& noMsg, const char* cam) {
+    J dlg = object(name);
     dlg["active"] = false;
     addChild(dlg, veil("Veil", 0.3));
-    J panel = sprite("Continue Panel", "2D/UI/dialog_panel", {0, 0, 0.2}, 1, -5);
-    panel["id"] = "continuePanel";
-    addChild(panel, label("TRUCK IN TROUBLE", {0, 1.45, -0.2}, 36, "#f2b233"));
-    addChild(panel, label("Carry on from the last checkpoint?", {0, 0.55, -0.2}, 24));
-    J yes = button("Yes Button", "continueYes", "2D/UI/yes", {-1.5, -0.9, -0.2}, 2.56, 1.12, 0.8);
-    clickTo(yes, "2D/UI/yes", "hudCamera", "YesButton");
-    J no = button("No Button", "continueNo", "2D/UI/no", {1.5, -0.9, -0.2}, 2.56, 1.12, 0.8);
-    clickTo(no, "2D/UI/no", "hudCamera", "NoButton");
+    J panel = sprite(name + " Panel", "2D/UI/dialog_panel", {0, 0, 0.2}, 1, -5);
+    panel["id"] = panelId;
+    addChild(panel, label(title, {0, 1.45, -0.2}, 36, "#f2b233"));
+    addChild(panel, label(line, {0, 0.55, -0.2}, 24));
+    J yes = button("Yes Button", panelId + "Yes", "2D/UI/yes", {-1.5, -0.9, -0.2}, 2.56, 1.12, 0.8);
+    clickTo(yes, "2D/UI/yes", target, yesMsg, cam);
+    J no = button("No Button", panelId + "No", "2D/UI/no", {1.5, -0.9, -0.2}, 2.56, 1.12, 0.8);
+    clickTo(no, "2D/UI/no", target, noMsg, cam);
     addChild(panel, yes);
     addChild(panel, no);
     addChild(dlg, panel);
     addComp(dlg, J{{"type", "OverlayFit"}});
+    return dlg;
+}
+
+// The continue dialog: back to the last respawn point, or give up the run.
+J continueDialog() {
+    J dlg = yesNoDialog("Continue Dialog", "continuePanel", "TRUCK IN TROUBLE", "Carry on from the last checkpoint?",
+                        "hudCamera", "YesButton", "NoButton", "hudCamera");
+    dlg["position"] = arr({0, 0, kDepth - 0.8});
     return dlg;
 }
 
@@ -349,22 +360,13 @@ J skipLevelGamePlay() {
     addChild(btn, cap);
     addChild(root, btn);
 
-    J dlg = object("Skip Level Dialog", {0, 0, -0.3});
-    dlg["id"] = "dialog";
-    dlg["active"] = false;
-    addChild(dlg, veil("Veil", 0.3));
-    addChild(dlg, sprite("Panel", "2D/UI/dialog_panel", {0, 0, 0.2}, 1, -5));
-    addChild(dlg, label("SKIP THIS LEVEL?", {0, 1.45, 0}, 36, "#f2b233"));
-    addChild(dlg, label("The next level opens; this one earns nothing.", {0, 0.55, 0}, 24));
-    J yes = button("Yes Button", "yes", "2D/UI/yes", {-1.5, -0.9, 0}, 2.56, 1.12, 0.8);
-    clickTo(yes, "2D/UI/yes", "skip", "skipLevelDialogYesButton", nullptr);
-    J no = button("No Button", "no", "2D/UI/no", {1.5, -0.9, 0}, 2.56, 1.12, 0.8);
-    clickTo(no, "2D/UI/no", "skip", "skipLevelDialogNoButton", nullptr);
-    addChild(dlg, yes);
-    addChild(dlg, no);
-    addComp(dlg, J{{"type", "OverlayFit"}});
+    J dlg = yesNoDialog("Skip Level Dialog", "skipPanel", "SKIP THIS LEVEL?",
+                        "The next level opens; this one earns nothing.", "skip", "skipLevelDialogYesButton",
+                        "skipLevelDialogNoButton", nullptr);
+    dlg["position"] = arr({0, 0, -0.3});
+    dlg["id"] = "skipDialog";
     addChild(root, dlg);
-    addComp(root, J{{"type", "SkipLevelController"}, {"skipLevelDialog", "dialog"}});
+    addComp(root, J{{"type", "SkipLevelController"}, {"skipLevelDialog", "skipDialog"}});
     layer(root);
     return J{{"object", root}};
 }
