@@ -6,6 +6,7 @@
 #include "engine/core/Reflect.h"
 #include "game/GameKeys.h"
 #include "game/SceneContract.h"
+#include "level/BestStars.h"
 #include "menus/MenuButton.h"
 #include "menus/ScreenAnchor.h"
 #include "vehicle/DriveScript.h"
@@ -227,6 +228,7 @@ void HudCameraScript::gameCalculation() {
         p.setInt(game::pref::Earning, earning);
         p.setInt(game::pref::Time, static_cast<int>(mytime));
         p.setString(game::pref::GameOver, game::outcome::LevelComplete);
+        career::recordBestStars(p, p.getInt(game::pref::Level), p.getInt(game::pref::star));
         engine().loadScene(game::scene::GameOver);
     }
 

@@ -14,6 +14,7 @@
 #include "menus/ScreenAnchor.h"
 #include "menus/Splash.h"
 #include "menus/StoreLink.h"
+#include "menus/TileStars.h"
 #include "menus/TruckMainMenu.h"
 
 // Component types of this subsystem, by their scene-data names.
@@ -31,6 +32,7 @@ void register_menus(eng::TypeRegistry& reg) {
     reg.add<ScreenAnchor>();
     reg.add<OverlayFit>();
     reg.add<PauseMenuScript>();
+    reg.add<TileStars>();
 }
 
 // Process-wide set-up of this subsystem, once the engine exists.

@@ -7,40 +7,55 @@
 
 #include <nlohmann/json.hpp>
 
+#include "e2e/HaulerRun.h"
 #include "e2e/level_autodriver.h"
 #include "support/HeadlessFixture.h"
 
 using json = nlohmann::json;
 using namespace level_e2e;
-using testing_support::readText;
-using testing_support::runHauler;
-using testing_support::tempDir;
 
 namespace {
 
 double clockOf(int level) { return level >= 17 ? 350 : 300; }
+constexpr int kNext[] = {892, 74};  // the results screen's next button
 
 class CareerLevel : public testing::TestWithParam<int> {};
 
 // A clean run of the autopilot leaves between half and 65 % of the clock:
-// three stars for a good player, two for an average one.
-TEST_P(CareerLevel, AutopilotFinishesWithTheTimeLeftInTheBand) {
+// three stars for a good player, two for an average one. The results screen
+// then opens the next level, and its next button starts it (not after 20).
+TEST_P(CareerLevel, AutopilotFinishesInTheBandAndTheNextLevelOpens) {
     const int level = GetParam();
-    const std::string dir = tempDir("career-" + std::to_string(level));
-    // The intro (5.2 s at a time scale of 0.3), the clock, a little more.
+    // The intro (5.2 s at a time scale of 0.3), the clock, a little more;
+    // the results screen is up long before the click on next.
     const long long frames = 1045 + (long long)(clockOf(level) * 60) + 120;
-    auto args = runArgs(level, 1 + level % 6, frames, dir);
-    args.push_back("--autopilot");
-    std::string err;
-    ASSERT_EQ(runHauler(args, &err), 0) << err;
-    const json d = json::parse(readText(dir + "/dump.json"));
+    menu_e2e::HaulerRun r("career-" + std::to_string(level));
+    const json d = r.go({"--scene", "Level" + std::to_string(level), "--pref-int", "Level=" + std::to_string(level),
+                         "--pref-int", "UnlockedLevel=" + std::to_string(level), "--pref-int",
+                         "Truck=" + std::to_string(1 + level % 6), "--autopilot", "--frames", std::to_string(frames)},
+                        menu_e2e::clicks({{(int)frames - 20, kNext[0], kNext[1]}}));
     const json& prefs = d["prefs"];
     ASSERT_EQ(prefs.value("GameOver", std::string()), "LevelComplete") << "Level" << level;
-    const double left = prefs.value("Time", 0) / clockOf(level);
-    std::printf("Level%d: %d s left of %.0f (%.1f %%)\n", level, prefs.value("Time", 0), clockOf(level), left * 100);
+    const int secondsLeft = prefs.value("Time", 0);
+    const double left = secondsLeft / clockOf(level);
+    std::printf("Level%d: %d s left of %.0f (%.1f %%)\n", level, secondsLeft, clockOf(level), left * 100);
     EXPECT_GE(left, 0.50) << "Level" << level << " is too long for its clock";
     EXPECT_LE(left, 0.65) << "Level" << level << " is too short for its clock";
+    EXPECT_EQ(prefs.value("Earning", 0), 150);
+    EXPECT_EQ(prefs.value("BestStars" + std::to_string(level), 0), 3);
+    EXPECT_EQ(prefs.value("UnlockedLevel", 0), level + 1);
+    if (level < 20) {
+        EXPECT_EQ(prefs.value("Level", 0), level + 1);
+        EXPECT_EQ(d["scene"], "Level" + std::to_string(level + 1));
+    } else {
+        EXPECT_EQ(prefs.value("Level", 0), 20);
+        EXPECT_EQ(d["scene"], "Game Over");
+        EXPECT_FALSE(r.active("Menu/Next Button"));
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Levels, CareerLevel, testing::Range(1, 21),
+                         [](const testing::TestParamInfo<int>& i) { return "Level" + std::to_string(i.param); });
 
 // Every level's first obstacle is a real one: driving into it costs the one
 // life, and the run ends as a crash.
@@ -57,7 +72,21 @@ TEST(CareerObstacles, TheFirstObstacleOfEachLevelCostsItsLife) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, CareerLevel, testing::Range(1, 21),
-                         [](const testing::TestParamInfo<int>& i) { return "Level" + std::to_string(i.param); });
+// The level tiles show the best stars earned on each level, and a damaged
+// value shows none.
+TEST(CareerTiles, ShowTheBestStarsOfEachLevel) {
+    menu_e2e::HaulerRun r("tiles");
+    // The right arrow turns to the second page, whose tiles set up as it opens.
+    r.go({"--scene", "Level Selection", "--pref-int", "UnlockedLevel=21", "--pref-int", "BestStars1=3", "--pref-int",
+          "BestStars2=1", "--pref-int", "BestStars12=2", "--pref-int", "BestStars20=7", "--frames", "20"},
+         menu_e2e::clicks({{5, 1205, 350}}));
+    struct Case { int level, stars; };
+    for (const Case& c : {Case{1, 3}, Case{2, 1}, Case{3, 0}, Case{12, 2}, Case{20, 0}}) {
+        const std::string tile = std::string("Menu/Page ") + (c.level <= 10 ? "1" : "2") + "/Level " + std::to_string(c.level);
+        for (int k = 1; k <= 3; ++k)
+            EXPECT_EQ(r.object(tile + "/Stars/Star " + std::to_string(k)).value("active", false), k <= c.stars)
+                << "Level " << c.level << " star " << k;
+    }
+}
 
 }  // namespace
