@@ -3,6 +3,10 @@
 # which the game finds relative to its own binary; the desktop entry, the
 # icons and the AppStream metadata go where desktops look for them.
 include(GNUInstallDirs)
+# Installing and packaging take what the build made: a package run in the
+# middle of the tests must not rebuild (and re-copy) the asset root that
+# the other tests are reading.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 
 set(HAULER_APP_ID com.hauler.Hauler)
 set(HAULER_INSTALL_DATADIR ${CMAKE_INSTALL_DATADIR}/hauler)
