@@ -1,5 +1,6 @@
 #include "engine/core/Engine.h"
 #include "engine/core/TypeRegistry.h"
+#include "menus/CentredRow.h"
 #include "menus/GameOverController.h"
 #include "menus/GameOverScript.h"
 #include "menus/LevelSelection.h"
@@ -10,6 +11,7 @@
 #include "menus/ModeSelectionScript.h"
 #include "menus/OverlayFit.h"
 #include "menus/PauseMenuScript.h"
+#include "menus/PanelInMotion.h"
 #include "menus/SceneLayout.h"
 #include "menus/ScreenAnchor.h"
 #include "menus/Splash.h"
@@ -33,6 +35,8 @@ void register_menus(eng::TypeRegistry& reg) {
     reg.add<OverlayFit>();
     reg.add<PauseMenuScript>();
     reg.add<TileStars>();
+    reg.add<PanelInMotion>();
+    reg.add<CentredRow>();
 }
 
 // Process-wide set-up of this subsystem, once the engine exists.

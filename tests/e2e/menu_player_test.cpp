@@ -193,3 +193,50 @@ TEST(MenuPlayer, EveryLevelOfTheStripComesOnScreenByItsNumberedButton) {
         EXPECT_LT(std::fabs(x), 5.33f - 1.28f) << "level " << level << " at x " << x;
     }
 }
+
+TEST(MenuPlayer, TheResultsButtonsAnswerWhileTheRateDialogSlidesIn) {
+    // The rate-us dialog rises from below over the button row in its first
+    // second; home, restart and next (bottom row at 1280 x 720) answer all along.
+    const std::vector<std::string> won = {"--scene", "Game Over", "--pref-string", "GameOver=LevelComplete",
+                                          "--pref-int", "Level=3", "--pref-int", "UnlockedLevel=3", "--frames", "40"};
+    struct Case { int x; const char* scene; };
+    for (int frame : {6, 14}) {
+        for (const Case c : {Case{388, "Main Menu"}, Case{640, "Level3"}, Case{892, "Level4"}}) {
+            HaulerRun r("rate-slide");
+            json d = r.go(won, clicks({{frame, c.x, 75}}));
+            EXPECT_EQ(d["scene"], c.scene) << "tap at frame " << frame << " x " << c.x;
+        }
+    }
+}
+
+TEST(MenuPlayer, WithoutANextButtonHomeAndRestartSitInTheMiddle) {
+    struct Case { const char* outcome; int level; const char* layout; std::vector<float> xs; };
+    const Case cases[] = {
+        {"TimeUp", 3, "career", {-1.05f, 1.05f}},
+        {"LevelComplete", 20, "career", {-1.05f, 1.05f}},
+        {"LevelComplete", 3, "career", {-2.1f, 0.f, 2.1f}},
+        {"Crash", 3, "results-canvas", {-105.f, 105.f}},
+        {"LevelComplete", 3, "results-canvas", {-210.f, 0.f, 210.f}},
+    };
+    for (const Case& c : cases) {
+        HaulerRun r("results-row");
+        r.go({"--scene", "Game Over", "--set", std::string("layout=") + c.layout, "--pref-string",
+              std::string("GameOver=") + c.outcome, "--pref-int", "Level=" + std::to_string(c.level), "--pref-int",
+              "RateUs=1", "--frames", "5"});
+        const bool canvas = std::string(c.layout) == "results-canvas";
+        const std::string root = canvas ? "Canvas/" : "Menu/";
+        std::vector<float> xs;
+        for (const char* b : {"Main Menu Button", "Restart Button", "Next Button"}) {
+            const json& o = r.object(root + b);
+            if (!o.value("activeInHierarchy", false)) continue;
+            if (!canvas) {
+                xs.push_back(o["position"][0].get<float>());
+                continue;
+            }
+            for (auto& comp : o["components"])
+                if (comp["type"] == "UIRect") xs.push_back(comp["fields"]["anchoredPosition"][0].get<float>());
+        }
+        ASSERT_EQ(xs.size(), c.xs.size()) << c.outcome << " " << c.layout;
+        for (size_t i = 0; i < xs.size(); ++i) EXPECT_NEAR(xs[i], c.xs[i], 1e-3) << c.outcome << " " << c.layout << " " << i;
+    }
+}
