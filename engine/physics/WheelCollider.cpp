@@ -287,7 +287,17 @@ void PhysicsImpl::stepWheels(float dt) {
             float compVel = -vp.dot(c.up);
             float target = std::isfinite(w.suspensionSpring.targetPosition) ? w.suspensionSpring.targetPosition : 0.5f;
             rest = std::clamp(target, 0.f, 1.f) * susp;
-            float Fz = w.suspensionSpring.spring * (compression - rest) + w.suspensionSpring.damper * compVel;
+            // The damper is solved implicitly against the mass the contact
+            // moves along the strut: a stiff damper on a light or narrow body
+            // (a trailer rolling on its axles) would otherwise overshoot every
+            // step and set the body buzzing, and loads on it would walk.
+            float damper = std::isfinite(w.suspensionSpring.damper) ? std::max(w.suspensionSpring.damper, 0.f) : 0.f;
+            if (dynamic && damper > 0) {
+                btVector3 aN = rel.cross(c.up);
+                float kN = (invM + aN.dot(invI * aN)) * (float)std::max(grounded, 1);
+                if (kN > 0) damper /= 1.f + damper * dt * kN;
+            }
+            float Fz = w.suspensionSpring.spring * (compression - rest) + damper * compVel;
             if (!std::isfinite(Fz) || Fz < 0) Fz = 0;
             if (!std::isfinite(w.omega_)) w.omega_ = 0;
 

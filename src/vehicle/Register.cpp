@@ -1,10 +1,14 @@
 #include "engine/core/Engine.h"
 #include "engine/core/TypeRegistry.h"
+#include "vehicle/Cargo.h"
 #include "vehicle/DriveScript.h"
+#include "vehicle/Trailer.h"
 
 // Component types of this subsystem, by their scene-data names.
 void register_vehicle(eng::TypeRegistry& reg) {
     reg.add<DriveScript>();
+    reg.add<Trailer>();
+    reg.add<Cargo>();
 }
 
 // Process-wide set-up of this subsystem, once the engine exists.

@@ -23,7 +23,8 @@ std::string scene(const RigOptions& o) {
     return std::string(R"({"objects": [)") + road + R"(,
       {"name": "Hud Camera", "tag": "Hud Camera", "components": [{"type": "HudCameraScript", "Mirror": "mirror"}],
        "children": [{"name": "Mirror", "id": "mirror", "active": false}]},
-      {"template": "Trucks/Truck)" + std::to_string(o.truck) + R"(", "name": "Truck", "position": [0, )" +
+      {"template": ")" + (o.templatePath.empty() ? "Trucks/Truck" + std::to_string(o.truck) : o.templatePath) +
+           R"(", "name": "Truck", "position": [0, )" +
            std::to_string(o.startY) + R"(, 0]})" + o.extra + R"(
     ]})";
 }

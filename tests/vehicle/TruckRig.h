@@ -20,6 +20,7 @@ struct RigOptions {
     float slopeDegrees = 0;   // the road tilts about x: positive climbs towards +z
     std::string extra;        // more scene objects, each starting with ","
     float startY = 3.3f;      // the tallest truck's ride height: the others drop onto their springs
+    std::string templatePath;  // "": the plain truck, "Trucks/Truck<n>"
     bool touch = true;        // phone controls: the keyboard leaves the fields alone
 };
 

@@ -100,6 +100,11 @@ std::vector<Course> courses() {
             c.margin = 2;  // free mode: a wider city to roam
             c.parkedCars = 30;
         }
+        // Deliveries: loose cargo on a flatbed out of the industrial estate, a box trailer from the docks.
+        if (d.level == 4)
+            c.trailer = TrailerSpec{TrailerKind::Flatbed, {CargoKind::Crate, CargoKind::Crate, CargoKind::Barrel, CargoKind::Barrel,
+                                                           CargoKind::Barrel, CargoKind::Barrel, CargoKind::Pipe, CargoKind::Pipe}};
+        if (d.level == 9) c.trailer = TrailerSpec{TrailerKind::Box, {}};
         out.push_back(c);
     }
     return out;

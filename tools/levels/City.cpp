@@ -408,7 +408,7 @@ J levelScene(const Course& c, DriveLine& line) {
     const auto defs = truckDefs();
     for (const TruckDef& d : defs) {
         J t;
-        t["template"] = "Trucks/Truck" + std::to_string(d.n);
+        t["template"] = c.trailer ? trailerTruckPath(c.level, d.n) : "Trucks/Truck" + std::to_string(d.n);
         t["id"] = "truck" + std::to_string(d.n);
         t["name"] = "Truck" + std::to_string(d.n);
         t["active"] = false;

@@ -1,10 +1,12 @@
 #pragma once
 // A level: a city grid of roads and blocks, the course through it from the
 // start to the finish, obstacles on it, the trucks, the cameras and the HUD.
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "Json.h"
+#include "Trailers.h"
 
 namespace lv {
 
@@ -38,6 +40,7 @@ struct Course {
     int parkedCars = 10;       // parked cars on the side streets
     int margin = 1;            // blocks of city beyond the course on every side
     Look look;
+    std::optional<TrailerSpec> trailer;  // every truck pulls this trailer (Trailers.h)
 };
 
 // The route of a course from moves of whole blocks, e.g. "N4 E2 S1": the

@@ -6,6 +6,7 @@
 #include "Trucks.h"
 
 #include "PhysicsJson.h"
+#include "Trailers.h"
 
 namespace lv {
 
@@ -16,6 +17,8 @@ const char* kChrome = "#d9dde2";
 const char* kTyre = "#141414";
 const char* kRim = "#9aa0a6";
 const char* kFrame = "#2b2d31";
+
+}  // namespace
 
 J wheelVisual(const std::string& suffix, double r, double width, bool left) {
     // Spins about its own x axis; the meshes lie along x.
@@ -32,8 +35,6 @@ J wheelVisual(const std::string& suffix, double r, double width, bool left) {
     return wheel;
 }
 
-}  // namespace
-
 std::vector<TruckDef> truckDefs() {
     std::vector<TruckDef> t(6);
     // name, paint, kind, length, width, cab length, cab height, wheel radius, wheelbase, mass, top speed
@@ -49,7 +50,7 @@ std::vector<TruckDef> truckDefs() {
 double truckLift(const TruckDef& d) { return -0.25 + d.cabHeight - 0.1; }
 double truckRideHeight(const TruckDef& d) { return d.radius + kWheelDrop + truckLift(d); }
 
-J truckTemplate(const TruckDef& d) {
+J truckTemplate(const TruckDef& d, const TrailerSpec* trailer) {
     const double L = d.length, W = d.width, r = d.radius;
     const double ground = -(r + kWheelDrop);      // local y of the road under the truck at rest
     const double floorY = -0.25;                  // bottom of cab and bodywork
@@ -281,6 +282,7 @@ J truckTemplate(const TruckDef& d) {
     for (const char* id : {"wheelFL", "wheelFR", "wheelRL", "wheelRR", "pivotFL", "pivotFR"}) wheelsField.push_back(id);
 
     addChild(root, rig);
+    if (trailer) addChild(root, trailerObject(d, *trailer, "truck"));
 
     // ---- behaviour and sound ----
     J drive{{"type", "DriveScript"},

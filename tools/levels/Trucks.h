@@ -36,7 +36,10 @@ std::vector<TruckDef> truckDefs();
 double truckLift(const TruckDef& d);
 // Height of the truck's root above the road at rest.
 double truckRideHeight(const TruckDef& d);
-// The template document {"object": ...}.
-J truckTemplate(const TruckDef& d);
+struct TrailerSpec;
+// The template document {"object": ...}, with a trailer hitched behind when given.
+J truckTemplate(const TruckDef& d, const TrailerSpec* trailer = nullptr);
+// A visible wheel that spins about its own x axis.
+J wheelVisual(const std::string& suffix, double r, double width, bool left);
 
 }  // namespace lv

@@ -46,6 +46,15 @@ int main(int argc, char** argv) {
     for (const auto& [path, doc] : lv::levelPieces()) ok &= write(root / "resources" / (path + ".json"), doc);
     ok &= write(root / "resources" / "Skip Level GamePlay.json", lv::skipLevelGamePlay());
     for (const auto& c : lv::courses()) {
+        if (c.trailer) {
+            const std::string problem = lv::trailerProblem(*c.trailer);
+            if (!problem.empty()) {
+                std::fprintf(stderr, "gen_levels: Level%d: trailer: %s\n", c.level, problem.c_str());
+                return 1;
+            }
+            for (const auto& d : lv::truckDefs())
+                ok &= write(root / "resources" / (lv::trailerTruckPath(c.level, d.n) + ".json"), lv::truckTemplate(d, &*c.trailer));
+        }
         lv::DriveLine line;
         J scene = lv::levelScene(c, line);
         ok &= write(root / "scenes" / ("Level" + std::to_string(c.level) + ".json"), scene);
