@@ -240,3 +240,24 @@ TEST(MenuPlayer, WithoutANextButtonHomeAndRestartSitInTheMiddle) {
         for (size_t i = 0; i < xs.size(); ++i) EXPECT_NEAR(xs[i], c.xs[i], 1e-3) << c.outcome << " " << c.layout << " " << i;
     }
 }
+
+TEST(MenuPlayer, NoRodsRiseFromTheRoofDuringTheIntro) {
+    // The intro camera flies close around the truck, below the parachute's
+    // canopy: nothing of the parachute may hang down towards the roof.
+    for (int truck : {1, 6}) {
+        HaulerRun r("intro");
+        json d = r.go({"--scene", "Level1", "--pref-int", "Level=1", "--pref-int", "Truck=" + std::to_string(truck),
+                       "--frames", "60"});
+        const std::string chute = "Truck" + std::to_string(truck) + "/Rig/Parasuit";
+        ASSERT_TRUE(r.active(chute)) << "the parachute is up during the intro";
+        const float top = r.object(chute)["position"][1].get<float>();
+        int parts = 0;
+        for (auto& o : d["objects"]) {
+            const std::string path = o["path"];
+            if (path.rfind(chute + "/", 0) != 0) continue;
+            ++parts;
+            EXPECT_GT(o["position"][1].get<float>(), top - 0.5f) << path;
+        }
+        EXPECT_GE(parts, 1) << "its canopy";
+    }
+}

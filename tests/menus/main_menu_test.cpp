@@ -129,3 +129,27 @@ TEST(TruckMainMenu, NeverStopsWithoutItsMark) {
     EXPECT_TRUE(m.component<TruckMainMenu>("Truck")->flag);
     EXPECT_NEAR(m.object("Truck")->transform()->position().z, 20.0f, 0.5f);
 }
+
+TEST(MainMenu, TheDarkOverlayCoversTheWholeWidthAfterTheWindowChangesShape) {
+    // A window opened at 16:9 and then stretched (1600 x 720, 2340 x 1080) or
+    // squared (1024 x 768): the veil and the top shade still reach both edges.
+    struct Size { int w, h; };
+    for (const Size s : {Size{1600, 720}, Size{2340, 1080}, Size{1024, 768}, Size{1280, 720}}) {
+        MenuRun m;
+        m.open("Main Menu");
+        m.e().platform().setScreenSize(s.w, s.h);
+        m.step(2);
+        eng::Camera* cam = m.e().mainCamera();
+        ASSERT_NE(cam, nullptr);
+        for (const char* path : {"Menu Screen/Veil", "Menu Screen/Top Shade"}) {
+            eng::GameObject* o = m.object(path);
+            ASSERT_NE(o, nullptr) << path;
+            const float half = o->getComponent<eng::SpriteRenderer>()->size().x * o->transform()->lossyScale().x / 2;
+            const eng::Vec3 c = o->transform()->position();
+            const float left = cam->worldToScreenPoint({c.x - half, c.y, c.z}).x;
+            const float right = cam->worldToScreenPoint({c.x + half, c.y, c.z}).x;
+            EXPECT_LE(left, 0.f) << path << " " << s.w << "x" << s.h;
+            EXPECT_GE(right, (float)s.w) << path << " " << s.w << "x" << s.h;
+        }
+    }
+}

@@ -208,18 +208,8 @@ J truckTemplate(const TruckDef& d, const TrailerSpec* trailer) {
     const double cw = std::max(W + 2.5, 4.5), cl = std::max(L * 0.7, 4.5);
     addChild(chute, part("Canopy", "Sphere", {}, {cw, 1.6, cl}, col("#f24848")));
     addChild(chute, part("Canopy Stripe", "Sphere", {0, 0.06, 0}, {cw * 0.35, 1.62, cl * 1.01}, col("#ffffff"), {}, false));
-    for (int sx : {-1, 1})
-        for (int sz : {-1, 1}) {
-            // Cords from the canopy rim to the roof corners.
-            const V3 top{sx * cw * 0.4, -0.2, sz * cl * 0.4};
-            const V3 bottom{sx * (W / 2 - 0.2), -4.4, sz * (L / 2 - 0.4)};
-            const V3 mid = (top + bottom) * 0.5;
-            const V3 dir = top - bottom;
-            const double len = std::sqrt(dir.x * dir.x + dir.y * dir.y + dir.z * dir.z);
-            const double pitch = std::atan2(dir.z, dir.y) * 180 / M_PI;   // lean forward/back (about x)
-            const double roll = -std::atan2(dir.x, std::hypot(dir.y, dir.z)) * 180 / M_PI;  // lean sideways (about z)
-            addChild(chute, part("Cord", "Cylinder", mid, {0.03, len, 0.03}, col("#e8e8e8"), {pitch, 0, roll}, false));
-        }
+    // No cords: the intro's close framing never shows the canopy, and cords
+    // alone would read as rods rising from the roof.
     addChild(rig, chute);
 
     // What the map camera looks down on; found only while this truck is active.
