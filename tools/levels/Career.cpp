@@ -44,7 +44,7 @@ std::vector<Course> courses() {
         {0, "N4 E4 S2 W2 S2 E4 N4", 60, 2, false, Obstacles::Lanes,
          look("Open City", "#8a8378", "#b4dcf7", "#3a78dc", "#c4def2", 160, 420, "#fff6e6", 1.1, 55, -30)},
         // Level 1 teaches: long straights, two wide left turns, nothing in the lane.
-        {1, "N6 W6 N6", 80, 1, false, Obstacles::Beside,
+        {1, "N6 W6 S6", 80, 1, false, Obstacles::Beside,
          look("Downtown", "#8a8378", "#aed6f5", "#3f7ad9", "#bcd7ee", 120, 360, "#fff3df", 1.1, 52, -35)},
         {2, "N5 E5 N4 W3", 85, 1, false, Obstacles::Lanes,
          look("Old Town", "#8c8072", "#f3dcc0", "#7fa6d6", "#ecd9c2", 110, 340, "#ffe2b8", 1.0, 28, 60)},

@@ -75,14 +75,49 @@ J building(Rng& rng, const std::string& name, double cx, double cz, double w, do
     return o;
 }
 
-// One block between four roads: sidewalk slab with kerbs, then buildings or a park.
-void block(J& objects, Rng& rng, int bi, double x0, double z0, double x1, double z1, bool park) {
+// A building far from the course: the walls alone, one object, so that the
+// city beyond what the driver passes stays cheap to load.
+J plainBuilding(Rng& rng, const std::string& name, double cx, double cz, double w, double d, double storeys) {
+    const double h = storeys * 3.0;
+    J o = object(name, {cx, kKerbTop + h / 2, cz}, {}, {w, h, d});
+    addMesh(o, "Cube", tex(kFacades[rng.pick(6)], std::max(1.0, std::round(w / 6)), std::max(1.0, storeys / 2)));
+    addComp(o, boxCollider());
+    return o;
+}
+
+// Four plain buildings, one to a side of the block; at the edge of sight
+// (`far`) a single one filling the block.
+void plainBlock(J& objects, Rng& rng, int bi, double cx, double cz, double hx, double hz, bool far) {
+    if (far) {
+        objects.push_back(plainBuilding(rng, "Building " + std::to_string(bi), cx, cz, 2 * hx, 2 * hz, 3 + rng.pick(6)));
+        return;
+    }
+    const double depth = std::min(14.0, std::min(hx, hz));
+    const std::string nm = "Building " + std::to_string(bi) + ".";
+    objects.push_back(plainBuilding(rng, nm + "0", cx, cz + hz - depth / 2, 2 * hx - 0.6, depth, 2 + rng.pick(7)));
+    objects.push_back(plainBuilding(rng, nm + "1", cx, cz - hz + depth / 2, 2 * hx - 0.6, depth, 2 + rng.pick(7)));
+    if (2 * hz - 2 * depth > 6) {
+        objects.push_back(plainBuilding(rng, nm + "2", cx + hx - depth / 2, cz, depth, 2 * hz - 2 * depth - 0.6, 2 + rng.pick(7)));
+        objects.push_back(plainBuilding(rng, nm + "3", cx - hx + depth / 2, cz, depth, 2 * hz - 2 * depth - 0.6, 2 + rng.pick(7)));
+    }
+}
+
+// One block between four roads: sidewalk slab with kerbs, then buildings or
+// a park. Far from the course (`plain`) a block has four plain buildings, one
+// to a side, or a few trees.
+void block(J& objects, Rng& rng, int bi, double x0, double z0, double x1, double z1, bool park, bool plain = false,
+           bool far = false) {
     const double cx = (x0 + x1) / 2, cz = (z0 + z1) / 2;
     const double sx = x1 - x0, sz = z1 - z0;
     J slab = object("Ground", {cx, kKerbTop / 2, cz}, {}, {sx, kKerbTop, sz});
     addMesh(slab, "Cube", tex("Textures/sidewalk", sx / 4, sz / 4));
     addComp(slab, boxCollider());
     objects.push_back(slab);
+    if (plain && !park) {
+        // No kerbs on the far blocks: nobody drives along them.
+        plainBlock(objects, rng, bi, cx, cz, sx / 2 - 3.0, sz / 2 - 3.0, far);
+        return;
+    }
     J kerbs = object("Kerbs " + std::to_string(bi), {cx, 0, cz});
     const Mat kerb = col("#f2c318");
     addChild(kerbs, part("Kerb", "Cube", {0, kKerbTop / 2 + 0.005, sz / 2 - 0.15}, {sx, kKerbTop + 0.01, 0.3}, kerb, {}, false));
@@ -97,13 +132,14 @@ void block(J& objects, Rng& rng, int bi, double x0, double z0, double x1, double
         J grass = object("Park", {cx, kKerbTop + 0.01, cz}, {}, {2 * hx, 0.02, 2 * hz});
         addMesh(grass, "Cube", tex("Textures/grass", hx / 5, hz / 5), false);
         objects.push_back(grass);
-        const int trees = 6 + rng.pick(5);
+        const int trees = plain ? 3 : 6 + rng.pick(5);
         for (int i = 0; i < trees; ++i) {
             J t = instance("Level/Tree", "Tree", {cx + rng.uni(-hx + 3, hx - 3), kKerbTop, cz + rng.uni(-hz + 3, hz - 3)}, rng.uni(0, 360));
             objects.push_back(t);
         }
-        for (int i = 0; i < 2; ++i)
-            objects.push_back(instance("Level/Bench", "Bench", {cx + (i ? 4 : -4), kKerbTop, cz + hz - 1.5}, 180));
+        if (!plain)
+            for (int i = 0; i < 2; ++i)
+                objects.push_back(instance("Level/Bench", "Bench", {cx + (i ? 4 : -4), kKerbTop, cz + hz - 1.5}, 180));
         return;
     }
     // Buildings along the four sides of the block, a courtyard in the middle.
@@ -231,12 +267,25 @@ J levelScene(const Course& c, DriveLine& line) {
     objects.push_back(roads);
 
     // Blocks inside the grid; a ring of taller blocks closes the city off.
+    // Blocks away from the course are plain.
+    auto courseDistance = [&](double x, double z) {
+        double best = 1e9;
+        for (size_t i = 0; i + 1 < c.points.size(); ++i) {
+            const P2 a = c.points[i], b = c.points[i + 1];
+            const double dx = b.x - a.x, dz = b.z - a.z, len2 = dx * dx + dz * dz;
+            const double t = std::clamp(((x - a.x) * dx + (z - a.z) * dz) / len2, 0.0, 1.0);
+            best = std::min(best, std::hypot(x - a.x - t * dx, z - a.z - t * dz));
+        }
+        return best;
+    };
     int bi = 0;
     for (int ix = gx0; ix < gx1; ++ix)
         for (int iz = gz0; iz < gz1; ++iz) {
             const double x0 = ix * kPitch + hw, x1 = (ix + 1) * kPitch - hw;
             const double z0 = iz * kPitch + hw, z1 = (iz + 1) * kPitch - hw;
-            block(objects, rng, bi++, x0, z0, x1, z1, rng.chance(0.2));
+            const bool park = rng.chance(0.2);
+            const double d = courseDistance((x0 + x1) / 2, (z0 + z1) / 2);
+            block(objects, rng, bi++, x0, z0, x1, z1, park, d > kPitch * 1.2, d > kPitch * 2.2);
         }
     {
         const double depth = 40;
@@ -245,7 +294,7 @@ J levelScene(const Course& c, DriveLine& line) {
                               {X1 + hw, Z0 - hw - depth, X1 + hw + depth, Z1 + hw + depth},
                               {X0 - hw, Z0 - hw - depth, X1 + hw, Z0 - hw},
                               {X0 - hw, Z1 + hw, X1 + hw, Z1 + hw + depth}};
-        for (const Edge& e : ring) block(objects, rng, bi++, e.x0, e.z0, e.x1, e.z1, false);
+        for (const Edge& e : ring) block(objects, rng, bi++, e.x0, e.z0, e.x1, e.z1, false, true, true);
     }
 
     // ---- the course ----
@@ -364,7 +413,7 @@ J levelScene(const Course& c, DriveLine& line) {
             addChild(course, instance("Level/SlowMotion", "Cube", {p.x, 2.5, p.z}, s.yaw));
         }
         // Lamp posts along both kerbs.
-        for (double a = 10; a < s.length - 8; a += 32)
+        for (double a = 10; a < s.length - 8; a += 44)
             for (int side : {-1, 1}) {
                 const P2 p = at(s, a, side * (hw + 0.9));
                 addChild(course, instance("Level/LampPost", "Lamp Post", {p.x, kKerbTop, p.z}, s.yaw + (side > 0 ? 90 : -90)));
