@@ -8,6 +8,7 @@
 
 #include "engine/ads/AdRuntime.h"
 #include "engine/core/Engine.h"
+#include "engine/core/JsonRead.h"
 
 namespace hauler {
 
@@ -22,10 +23,9 @@ bool loadInputScript(const std::string& file, std::vector<ScriptEvent>& out, std
     std::stringstream ss;
     ss << f.rdbuf();
     json doc;
-    try {
-        doc = json::parse(ss.str());
-    } catch (const json::parse_error& e) {
-        error = file + ": unreadable JSON: " + e.what();
+    std::string why;
+    if (!eng::parseJson(ss.str(), doc, why)) {
+        error = file + ": " + why;
         return false;
     }
     if (!doc.is_array()) {
@@ -46,8 +46,9 @@ bool loadInputScript(const std::string& file, std::vector<ScriptEvent>& out, std
         s.frame = ev["frame"].get<long long>();
         auto pos = [&](const char* key) -> bool {
             const json& p = ev[key];
-            if (!p.is_array() || p.size() != 2 || !p[0].is_number() || !p[1].is_number()) return false;
-            s.pos = {p[0].get<float>(), p[1].get<float>()};
+            float x, y;
+            if (!p.is_array() || p.size() != 2 || !eng::dataFloat(p[0], x) || !eng::dataFloat(p[1], y)) return false;
+            s.pos = {x, y};
             return true;
         };
         if (ev.contains("key")) {
@@ -61,16 +62,17 @@ bool loadInputScript(const std::string& file, std::vector<ScriptEvent>& out, std
             s.kind = ScriptEvent::Kind::Mouse;
             s.code = -1;
             if (ev.contains("button")) {
-                if (!ev["button"].is_number_integer() || ev["button"].get<int>() < 0 || ev["button"].get<int>() > 2)
+                if (!ev["button"].is_number_unsigned() || ev["button"].get<unsigned long long>() > 2)
                     return fail("button", "expected 0, 1 or 2");
                 if (!ev.contains("down") || !ev["down"].is_boolean()) return fail("down", "expected true or false");
                 s.code = ev["button"].get<int>();
                 s.down = ev["down"].get<bool>();
             }
         } else if (ev.contains("touch")) {
-            if (!ev["touch"].is_number_integer() || ev["touch"].get<int>() < 0) return fail("touch", "expected a touch id");
+            if (!ev["touch"].is_number_unsigned() || ev["touch"].get<unsigned long long>() > 63) return fail("touch", "expected a touch id from 0 to 63");
             if (!pos("pos")) return fail("pos", "expected [x, y]");
-            std::string ph = ev.value("phase", std::string());
+            if (!ev.contains("phase") || !ev["phase"].is_string()) return fail("phase", "expected began, moved, stationary, ended or cancelled");
+            std::string ph = ev["phase"].get<std::string>();
             if (ph == "began") s.phase = eng::TouchPhase::Began;
             else if (ph == "moved") s.phase = eng::TouchPhase::Moved;
             else if (ph == "ended") s.phase = eng::TouchPhase::Ended;

@@ -12,6 +12,7 @@
 #define STBI_ONLY_PNG
 #include <stb_image.h>
 
+#include "engine/core/JsonRead.h"
 #include "engine/core/Log.h"
 
 namespace eng {
@@ -299,14 +300,19 @@ std::shared_ptr<Mesh> Resources::mesh(const std::string& path, bool warn) {
             return nullptr;
         }
         try {
-            auto j = nlohmann::json::parse(text);
+            auto j = parseJsonFile(text, full);
+            auto f = [](const nlohmann::json& v) {
+                float out;
+                if (!dataFloat(v, out)) throw std::runtime_error("expected numbers of at most 1e9 in size");
+                return out;
+            };
             m = std::make_shared<Mesh>();
-            for (auto& v : j.at("vertices")) m->vertices.push_back({v.at(0).get<float>(), v.at(1).get<float>(), v.at(2).get<float>()});
-            for (auto& i : j.at("triangles")) m->triangles.push_back(i.get<int>());
+            for (auto& v : j.at("vertices")) m->vertices.push_back({f(v.at(0)), f(v.at(1)), f(v.at(2))});
+            for (auto& i : j.at("triangles")) m->triangles.push_back(i.is_number_integer() ? (int)i.get<long long>() : -1);
             if (j.contains("uv"))
-                for (auto& v : j["uv"]) m->uv.push_back({v.at(0).get<float>(), v.at(1).get<float>()});
+                for (auto& v : j["uv"]) m->uv.push_back({f(v.at(0)), f(v.at(1))});
             if (j.contains("colors"))
-                for (auto& c : j["colors"]) m->colors.push_back({c.at(0).get<float>(), c.at(1).get<float>(), c.at(2).get<float>(), c.size() > 3 ? c.at(3).get<float>() : 1.f});
+                for (auto& c : j["colors"]) m->colors.push_back({f(c.at(0)), f(c.at(1)), f(c.at(2)), c.size() > 3 ? f(c.at(3)) : 1.f});
         } catch (const std::exception& e) {
             if (log_) log_->write(LogLevel::Error, LogSource::Engine, "Mesh \"" + path + "\" is unreadable: " + e.what());
             return nullptr;
@@ -361,7 +367,7 @@ std::shared_ptr<Font> Resources::font(const std::string& path, bool warn) {
 
 std::shared_ptr<Font> Resources::defaultFont() { return font("DejaVuSans-Bold", false); }
 
-std::shared_ptr<ObjectTemplate> Resources::objectTemplate(const std::string& path, bool warn) {
+std::shared_ptr<ObjectTemplate> Resources::objectTemplate(const std::string& path, bool warn, std::string* why) {
     std::string key = "template:" + path;
     if (auto it = cache_.find(key); it != cache_.end()) return std::static_pointer_cast<ObjectTemplate>(it->second);
     std::string text;
@@ -372,16 +378,17 @@ std::shared_ptr<ObjectTemplate> Resources::objectTemplate(const std::string& pat
         return nullptr;
     }
     auto p = std::make_shared<ObjectTemplate>();
-    try {
-        p->data = std::make_shared<nlohmann::json>(nlohmann::json::parse(text));
-    } catch (const std::exception& e) {
-        if (log_) log_->write(LogLevel::Error, LogSource::Engine, rel + ": unreadable JSON: " + e.what());
+    auto refuse = [&](const std::string& problem) {
+        std::string line = rel + ": " + problem;
+        if (why) *why = line;
+        if (log_) log_->write(LogLevel::Error, LogSource::Engine, line);
         return nullptr;
-    }
-    if (!p->data->is_object() || !p->data->contains("object")) {
-        if (log_) log_->write(LogLevel::Error, LogSource::Engine, rel + ": a template holds {\"object\": {...}}");
-        return nullptr;
-    }
+    };
+    p->data = std::make_shared<nlohmann::json>();
+    std::string problem;
+    if (!parseJson(text, *p->data, problem)) return refuse(problem);
+    if (!p->data->is_object() || !p->data->contains("object") || !(*p->data)["object"].is_object())
+        return refuse("a template holds {\"object\": {...}}");
     p->path = path;
     p->file = rel;
     cache_[key] = p;

@@ -96,7 +96,8 @@ public:
     std::shared_ptr<Mesh> mesh(const std::string& path, bool warn = true);
     std::shared_ptr<AudioClip> audioClip(const std::string& path, bool warn = true);
     std::shared_ptr<Font> font(const std::string& path, bool warn = true);
-    std::shared_ptr<ObjectTemplate> objectTemplate(const std::string& path, bool warn = true);
+    // `why`, when given, receives what is wrong with a template that is absent.
+    std::shared_ptr<ObjectTemplate> objectTemplate(const std::string& path, bool warn = true, std::string* why = nullptr);
 
     template <class T> std::shared_ptr<T> load(const std::string& path, bool warn = true);
 

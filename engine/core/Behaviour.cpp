@@ -111,10 +111,10 @@ void Behaviour::onMessage(const std::string& name, std::function<void()> fn) {
 void Behaviour::onMessageArg(const std::string& name, std::function<void(const MsgArg&)> fn) {
     messages_[name] = std::move(fn);
 }
-void Behaviour::onMessageInt(const std::string& name, std::function<void(int)> fn) {
-    messages_[name] = [this, name, fn = std::move(fn)](const MsgArg& a) {
+void Behaviour::onMessageInt(const std::string& name, int lo, int hi, std::function<void(int)> fn) {
+    messages_[name] = [this, name, lo, hi, fn = std::move(fn)](const MsgArg& a) {
         int v = 0;
-        if (std::holds_alternative<std::monostate>(a) || msgArgInt(a, v)) {
+        if ((std::holds_alternative<std::monostate>(a) || msgArgInt(a, v)) && v >= lo && v <= hi) {
             fn(v);
             return;
         }

@@ -34,6 +34,9 @@ public:
     virtual void onPointerDown() {}
     virtual void onPointerUp() {}
     virtual void onPointerClick() {}  // released over the object it went down on
+    // A scene load asked for did not happen (missing scene or bad data): the
+    // current scene stays and should answer again (e.g. hide its loading overlay).
+    virtual void onSceneLoadFailed(const std::string& scene) { (void)scene; }
 
     // Timed routines, started and stopped by name.
     void startRoutine(const std::string& name, Routine r);
@@ -52,9 +55,9 @@ public:
     // and the host may call. An operation without argument ignores its text.
     void onMessage(const std::string& name, std::function<void()> fn);
     void onMessageArg(const std::string& name, std::function<void(const MsgArg&)> fn);
-    // An operation on a whole number: text or numbers that do not fit an int
+    // An operation on a whole number from lo to hi: other text or numbers
     // are refused with a warning instead of wrapping around.
-    void onMessageInt(const std::string& name, std::function<void(int)> fn);
+    void onMessageInt(const std::string& name, int lo, int hi, std::function<void(int)> fn);
     bool hasMessage(const std::string& name) const { return messages_.count(name) != 0; }
     // Returns false when this behaviour does not handle it.
     bool receiveMessage(const std::string& name, const MsgArg& arg);

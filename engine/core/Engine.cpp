@@ -355,9 +355,19 @@ void Engine::unloadScene() {
 bool Engine::loadSceneNow(const std::string& name) {
     if (!sceneExists(name)) return false;
     std::string file = sceneFile(name);
+    // The new scene is read and checked in full first: bad data leaves the
+    // current scene as it was.
+    auto next = SceneLoader::prepareFile(*this, file);
+    std::vector<GameObject*> spared;
+    for (GameObject* r : SceneLoader::roots(*next))
+        if (!r->dontDestroyOnLoad) {
+            r->dontDestroyOnLoad = true;
+            spared.push_back(r);
+        }
     unloadScene();
+    for (GameObject* r : spared) r->dontDestroyOnLoad = false;
     sceneName_ = name;
-    SceneLoader::loadFile(*this, file);
+    SceneLoader::wake(*this, *next);
     return true;
 }
 
@@ -601,13 +611,24 @@ void Engine::endOfFrame() {
     if (hasPendingScene_) {
         hasPendingScene_ = false;
         std::string name = pendingScene_;
+        bool loaded = false;
         if (!sceneExists(name)) {
             logEngine(LogLevel::Error, "Scene \"" + name + "\" does not exist; staying in \"" + sceneName_ + "\"");
         } else {
             try {
-                loadSceneNow(name);
+                loaded = loadSceneNow(name);
             } catch (const DataError& e) {
-                logEngine(LogLevel::Error, e.what());
+                logEngine(LogLevel::Error, std::string(e.what()) + "; staying in \"" + sceneName_ + "\"");
+            }
+        }
+        if (!loaded) {
+            // The scene that asked goes on: it takes down what it put up for the load.
+            std::vector<std::shared_ptr<Component>> live;
+            for (auto& w : behaviours_)
+                if (auto c = w.lock()) live.push_back(std::move(c));
+            for (auto& c : live) {
+                auto* b = static_cast<Behaviour*>(c.get());
+                if (!b->isDead() && b->isActiveAndEnabled()) safeCall("onSceneLoadFailed", b, [&] { b->onSceneLoadFailed(name); });
             }
         }
     }

@@ -138,7 +138,9 @@ bool Prefs::readStored(sqlite3* db, int& rc) {
     if (!hasTable(db, rc)) {
         if (rc != SQLITE_OK) return false;
         if (sqlite3_db_readonly(db, "main") != 1) {
-            rc = sqlite3_exec(db, "CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY, type INTEGER NOT NULL, value)", nullptr,
+            // Small pages for a small table: a commit writes less to the WAL.
+            sqlite3_exec(db, "PRAGMA page_size=1024", nullptr, nullptr, nullptr);
+            rc = sqlite3_exec(db, "CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY, type INTEGER NOT NULL, value) WITHOUT ROWID", nullptr,
                               nullptr, nullptr);
             if (rc != SQLITE_OK) return false;
         }
@@ -199,7 +201,8 @@ bool Prefs::connect(int busyMs, bool firstOpen) {
                 }
                 sqlite3_busy_timeout(db, 0);  // commits never wait
                 db_ = db;
-                sqlite3_prepare_v3(db_, "INSERT OR REPLACE INTO prefs (key, type, value) VALUES (?, ?, ?)", -1,
+                sqlite3_prepare_v3(db_, "INSERT INTO prefs (key, type, value) VALUES (?, ?, ?) "
+                                   "ON CONFLICT(key) DO UPDATE SET type = excluded.type, value = excluded.value", -1,
                                    SQLITE_PREPARE_PERSISTENT, &upsert_, nullptr);
                 sqlite3_prepare_v3(db_, "BEGIN IMMEDIATE", -1, SQLITE_PREPARE_PERSISTENT, &begin_, nullptr);
                 sqlite3_prepare_v3(db_, "COMMIT", -1, SQLITE_PREPARE_PERSISTENT, &end_, nullptr);

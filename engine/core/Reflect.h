@@ -87,7 +87,27 @@ public:
         }
     }
 
+    // Physical quantities: a mass above 0, sizes and radii of at least 0
+    // (every component of a vector). Loaders refuse the rest by field name.
+    template <class T> void positiveField(const char* name, T& v) {
+        field(name, v);
+        if (loading() && !allAbove(v, true)) reject(name, "expected a value above 0");
+    }
+    template <class T> void nonNegativeField(const char* name, T& v) {
+        field(name, v);
+        if (loading() && !allAbove(v, false)) reject(name, "expected a value of at least 0");
+    }
     template <class T> void field(const char* name, T& v);
+
+private:
+    template <class T> static bool allAbove(const T& v, bool strict) {
+        if constexpr (std::is_arithmetic_v<T>) return strict ? v > 0 : v >= 0;
+        else {
+            for (int i = 0; i < T::length(); ++i)
+                if (!(strict ? v[i] > 0 : v[i] >= 0)) return false;
+            return true;
+        }
+    }
 };
 
 namespace detail {

@@ -1,5 +1,6 @@
 #include "engine/core/SceneLoader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <functional>
@@ -7,6 +8,7 @@
 #include <set>
 
 #include "engine/core/Engine.h"
+#include "engine/core/JsonRead.h"
 #include "engine/core/Reflect.h"
 
 namespace eng {
@@ -31,13 +33,24 @@ struct PendingComp {
     std::string scope;
 };
 
+// Levels of children a scene or template may nest, templates included.
+constexpr int kMaxChildDepth = 64;
+
 struct BuildCtx {
     Engine& e;
     std::map<std::string, GameObject*> ids;
     std::vector<PendingComp> comps;
     std::deque<json> keep;  // merged template documents must outlive the passes
     std::vector<GameObject*> created;
+    std::vector<std::string> templates;  // the chain being expanded, outermost first
 };
+
+// A string member, or "" when absent or of another type.
+std::string textOf(const json& node, const char* key) {
+    if (!node.is_object()) return "";
+    auto it = node.find(key);
+    return it != node.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
 
 std::string objLabel(const json& node, const std::string& parentPath) {
     std::string n = node.is_object() && node.contains("name") && node["name"].is_string() ? node["name"].get<std::string>() : "";
@@ -48,12 +61,12 @@ std::string objLabel(const json& node, const std::string& parentPath) {
 
 bool readNumbers(const json& j, float* out, size_t n) {
     if (!j.is_array() || j.size() != n) return false;
-    for (size_t i = 0; i < n; ++i) {
-        if (!j[i].is_number()) return false;
-        out[i] = j[i].get<float>();
-    }
+    for (size_t i = 0; i < n; ++i)
+        if (!dataFloat(j[i], out[i])) return false;
     return true;
 }
+
+const char* kRange = " (numbers of at most 1e9 in size)";
 
 class LoadReflector final : public Reflector {
 public:
@@ -82,10 +95,17 @@ public:
         }
     }
     void value(const char* n, float& v) override {
-        if (auto* j = get(n)) { if (!j->is_number()) fail(n, "expected a number"); v = j->get<float>(); }
+        if (auto* j = get(n)) {
+            if (!j->is_number()) fail(n, "expected a number");
+            if (!dataFloat(*j, v)) fail(n, std::string("number out of range") + kRange);
+        }
     }
     void value(const char* n, double& v) override {
-        if (auto* j = get(n)) { if (!j->is_number()) fail(n, "expected a number"); v = j->get<double>(); }
+        if (auto* j = get(n)) {
+            if (!j->is_number()) fail(n, "expected a number");
+            v = j->get<double>();
+            if (!std::isfinite(v)) fail(n, "number out of range");
+        }
     }
     void value(const char* n, std::string& v) override {
         if (auto* j = get(n)) { if (!j->is_string()) fail(n, "expected a string"); v = j->get<std::string>(); }
@@ -96,7 +116,7 @@ public:
     void value(const char* n, Quat& v) override {
         Vec3 e(0);
         if (auto* j = get(n)) {
-            if (!readNumbers(*j, &e.x, 3)) fail(n, "expected Euler angles [x, y, z]");
+            if (!readNumbers(*j, &e.x, 3)) fail(n, std::string("expected Euler angles [x, y, z]") + kRange);
             v = math::euler(e);
         }
     }
@@ -116,7 +136,7 @@ public:
     void value(const char* n, Rect& v) override {
         if (auto* j = get(n)) {
             float r[4];
-            if (!readNumbers(*j, r, 4)) fail(n, "expected a rectangle [x, y, width, height]");
+            if (!readNumbers(*j, r, 4)) fail(n, std::string("expected a rectangle [x, y, width, height]") + kRange);
             v = {r[0], r[1], r[2], r[3]};
         }
     }
@@ -189,7 +209,7 @@ private:
     void vec(const char* n, glm::vec<K, float>& out) {
         if (auto* j = get(n)) {
             float tmp[4];
-            if (!readNumbers(*j, tmp, K)) fail(n, "expected a list of " + std::to_string(K) + " numbers");
+            if (!readNumbers(*j, tmp, K)) fail(n, "expected a list of " + std::to_string(K) + " numbers" + kRange);
             for (int i = 0; i < K; ++i) out[i] = tmp[i];
         }
     }
@@ -221,7 +241,7 @@ json* findChild(json& node, const std::string& path) {
     std::string head = path.substr(0, slash);
     if (!node.contains("children") || !node["children"].is_array()) return nullptr;
     for (auto& c : node["children"])
-        if (c.is_object() && c.value("name", std::string()) == head)
+        if (c.is_object() && textOf(c, "name") == head)
             return slash == std::string::npos ? &c : findChild(c, path.substr(slash + 1));
     return nullptr;
 }
@@ -229,21 +249,30 @@ json* findChild(json& node, const std::string& path) {
 void fieldPose(const json& node, const char* key, Vec3& out, const std::string& file, const std::string& obj) {
     if (!node.contains(key)) return;
     float v[3];
-    if (!readNumbers(node[key], v, 3)) throw DataError(file, obj, key, "expected a list of 3 numbers");
+    if (!readNumbers(node[key], v, 3)) throw DataError(file, obj, key, std::string("expected a list of 3 numbers") + kRange);
     out = {v[0], v[1], v[2]};
 }
 
 GameObject* build(BuildCtx& ctx, const json& nodeIn, Transform* parent, const std::string& scope,
-                  const std::string& file, const std::string& parentPath);
+                  const std::string& file, const std::string& parentPath, int depth);
 
 GameObject* buildTemplate(BuildCtx& ctx, const json& node, Transform* parent, const std::string& scope,
-                          const std::string& file, const std::string& parentPath) {
+                          const std::string& file, const std::string& parentPath, int depth) {
     std::string label = objLabel(node, parentPath);
     if (!node["template"].is_string()) throw DataError(file, label, "template", "expected a template path");
     std::string path = node["template"].get<std::string>();
-    auto pf = ctx.e.resources().objectTemplate(path, false);
-    if (!pf || !pf->data) throw DataError(file, label, "template", "missing template \"" + path + "\"");
-    ctx.keep.push_back((*pf->data)["object"]);
+    if (std::find(ctx.templates.begin(), ctx.templates.end(), path) != ctx.templates.end()) {
+        std::string chain;
+        for (auto& t : ctx.templates) chain += "\"" + t + "\" > ";
+        throw DataError(file, label, "template", "template \"" + path + "\" contains itself (" + chain + "\"" + path + "\")");
+    }
+    std::string why;
+    auto pf = ctx.e.resources().objectTemplate(path, false, &why);
+    if (!pf || !pf->data)
+        throw DataError(file, label, "template", why.empty() ? "missing template \"" + path + "\"" : why);
+    const json& tplObject = (*pf->data)["object"];
+    if (!tplObject.is_object()) throw DataError(pf->file, "", "object", "expected an object");
+    ctx.keep.push_back(tplObject);
     json& doc = ctx.keep.back();
     static const std::set<std::string> known = {"template", "id", "name", "tag", "layer", "active", "position", "euler", "scale", "overrides"};
     for (auto it = node.begin(); it != node.end(); ++it) {
@@ -259,9 +288,9 @@ GameObject* buildTemplate(BuildCtx& ctx, const json& node, Transform* parent, co
             if (!it.value().is_object()) throw DataError(file, label, "overrides." + it.key(), "expected components by type");
             for (auto ct = it.value().begin(); ct != it.value().end(); ++ct) {
                 json* comp = nullptr;
-                if (target->contains("components"))
+                if (target->contains("components") && (*target)["components"].is_array())
                     for (auto& c : (*target)["components"])
-                        if (c.is_object() && c.value("type", std::string()) == ct.key()) { comp = &c; break; }
+                        if (c.is_object() && textOf(c, "type") == ct.key()) { comp = &c; break; }
                 if (!comp) throw DataError(file, label, "overrides." + it.key() + "." + ct.key(), "no such component in template \"" + path + "\"");
                 if (!ct.value().is_object()) throw DataError(file, label, "overrides." + it.key() + "." + ct.key(), "expected fields");
                 for (auto f = ct.value().begin(); f != ct.value().end(); ++f) (*comp)[f.key()] = f.value();
@@ -270,7 +299,9 @@ GameObject* buildTemplate(BuildCtx& ctx, const json& node, Transform* parent, co
     }
     std::string inst = node.contains("id") && node["id"].is_string() ? node["id"].get<std::string>() : "";
     std::string innerScope = scope + (inst.empty() ? "~" + std::to_string(ctx.keep.size()) : inst) + "/";
-    GameObject* root = build(ctx, doc, parent, innerScope, pf->file, parentPath);
+    ctx.templates.push_back(path);
+    GameObject* root = build(ctx, doc, parent, innerScope, pf->file, parentPath, depth);
+    ctx.templates.pop_back();
     if (!inst.empty()) {
         if (ctx.ids.count(scope + inst)) throw DataError(file, label, "id", "duplicate id \"" + inst + "\"");
         ctx.ids[scope + inst] = root;
@@ -279,10 +310,12 @@ GameObject* buildTemplate(BuildCtx& ctx, const json& node, Transform* parent, co
 }
 
 GameObject* build(BuildCtx& ctx, const json& node, Transform* parent, const std::string& scope,
-                  const std::string& file, const std::string& parentPath) {
+                  const std::string& file, const std::string& parentPath, int depth) {
     std::string label = objLabel(node, parentPath);
     if (!node.is_object()) throw DataError(file, label, "", "expected an object");
-    if (node.contains("template")) return buildTemplate(ctx, node, parent, scope, file, parentPath);
+    if (depth > kMaxChildDepth)
+        throw DataError(file, label, "children", "nested deeper than " + std::to_string(kMaxChildDepth) + " levels of children");
+    if (node.contains("template")) return buildTemplate(ctx, node, parent, scope, file, parentPath, depth);
     static const std::set<std::string> known = {"name", "id", "tag", "layer", "active", "position", "euler", "scale", "components", "children", "dontDestroyOnLoad"};
     for (auto it = node.begin(); it != node.end(); ++it)
         if (!known.count(it.key())) throw DataError(file, label, it.key(), "unknown field");
@@ -349,13 +382,13 @@ GameObject* build(BuildCtx& ctx, const json& node, Transform* parent, const std:
     if (node.contains("children")) {
         const json& ch = node["children"];
         if (!ch.is_array()) throw DataError(file, label, "children", "expected a list");
-        for (auto& c : ch) build(ctx, c, o->transform(), scope, file, label);
+        for (auto& c : ch) build(ctx, c, o->transform(), scope, file, label, depth + 1);
     }
     return o;
 }
 
-// Loads fields, resolves references, then wakes the new objects.
-void finish(BuildCtx& ctx) {
+// Loads fields and resolves references: every data problem shows up here.
+void resolveFields(BuildCtx& ctx) {
     for (auto& pc : ctx.comps) {
         LoadReflector r(ctx, pc, false);
         pc.comp->reflect(r);
@@ -365,11 +398,32 @@ void finish(BuildCtx& ctx) {
         LoadReflector r(ctx, pc, true);
         pc.comp->reflect(r);
     }
+}
+void runLoaded(BuildCtx& ctx) {
     for (auto& pc : ctx.comps) ctx.e.safeCall("onLoaded", pc.comp, [&] { pc.comp->onLoaded(); });
 }
 
 void discard(Engine& e, BuildCtx& ctx) {
     for (GameObject* o : ctx.created) e.destroy(o);
+}
+
+// Builds under the load guard; on any problem nothing of the new objects
+// stays. A JSON access the checks missed still ends as a data error.
+template <class F>
+void guardedBuild(Engine& e, BuildCtx& ctx, const std::string& file, F&& fn) {
+    try {
+        LoadGuard guard(&e);
+        fn();
+    } catch (const DataError&) {
+        discard(e, ctx);
+        throw;
+    } catch (const json::exception& ex) {
+        discard(e, ctx);
+        throw DataError(file, "", "", ex.what());
+    } catch (...) {
+        discard(e, ctx);
+        throw;
+    }
 }
 
 // ---- writing objects back as JSON ----
@@ -441,60 +495,73 @@ json vec3(Vec3 v) { return json::array({WriteReflector::num(v.x), WriteReflector
 GameObject* buildOne(Engine& e, BuildCtx& ctx, const json& doc, Transform* parent, const std::string& file, Vec3 pos,
                      Quat rot, const std::string& rename = "") {
     GameObject* root = nullptr;
-    try {
-        LoadGuard guard(&e);
-        root = build(ctx, doc, parent, "", file, "");
+    guardedBuild(e, ctx, file, [&] {
+        root = build(ctx, doc, parent, "", file, "", 0);
         if (!rename.empty()) root->name = rename;
         root->transform()->setPosition(pos);
         root->transform()->setRotation(rot);
-        finish(ctx);
-    } catch (...) {
-        discard(e, ctx);
-        throw;
-    }
+        resolveFields(ctx);
+        runLoaded(ctx);
+    });
     e.objectActivationChanged(root);
     return root;
 }
 
 }  // namespace
 
+struct PreparedScene {
+    explicit PreparedScene(Engine& e) : ctx{e, {}, {}, {}, {}, {}} {}
+    json doc;
+    BuildCtx ctx;
+    std::vector<GameObject*> roots;
+};
+
 bool SceneLoader::loading(const Engine& e) { return g_loading.count(&e) != 0; }
 
-void SceneLoader::loadJson(Engine& e, const std::string& text, const std::string& file) {
-    json doc;
-    try {
-        doc = json::parse(text);
-    } catch (const json::parse_error& err) {
-        throw DataError(file, "", "", std::string("unreadable JSON: ") + err.what());
-    }
+std::shared_ptr<PreparedScene> SceneLoader::prepareJson(Engine& e, const std::string& text, const std::string& file) {
+    auto p = std::make_shared<PreparedScene>(e);
+    p->doc = parseJsonFile(text, file);
+    const json& doc = p->doc;
     if (!doc.is_object() || !doc.contains("objects") || !doc["objects"].is_array())
         throw DataError(file, "", "objects", "expected {\"objects\": [...]}");
     for (auto it = doc.begin(); it != doc.end(); ++it)
         if (it.key() != "objects") throw DataError(file, "", it.key(), "unknown field");
-    BuildCtx ctx{e, {}, {}, {}, {}};
-    std::vector<GameObject*> roots;
-    try {
-        LoadGuard guard(&e);
-        for (auto& o : doc["objects"]) roots.push_back(build(ctx, o, nullptr, "", file, ""));
-        finish(ctx);
-    } catch (...) {
-        discard(e, ctx);
-        throw;
-    }
-    for (GameObject* r : roots) e.objectActivationChanged(r);
+    guardedBuild(e, p->ctx, file, [&] {
+        for (auto& o : doc["objects"]) p->roots.push_back(build(p->ctx, o, nullptr, "", file, "", 0));
+        resolveFields(p->ctx);
+    });
+    return p;
 }
 
-void SceneLoader::loadFile(Engine& e, const std::string& relativeFile) {
+std::shared_ptr<PreparedScene> SceneLoader::prepareFile(Engine& e, const std::string& relativeFile) {
     std::string full = e.resources().resolve(relativeFile);
     std::string text;
     if (full.empty() || !Resources::readFile(full, text)) throw DataError(relativeFile, "", "", "cannot read the file");
-    loadJson(e, text, relativeFile);
+    return prepareJson(e, text, relativeFile);
+}
+
+const std::vector<GameObject*>& SceneLoader::roots(const PreparedScene& p) { return p.roots; }
+
+void SceneLoader::wake(Engine& e, PreparedScene& p) {
+    runLoaded(p.ctx);
+    for (GameObject* r : p.roots) e.objectActivationChanged(r);
+}
+
+void SceneLoader::loadJson(Engine& e, const std::string& text, const std::string& file) {
+    auto p = prepareJson(e, text, file);
+    wake(e, *p);
+}
+
+void SceneLoader::loadFile(Engine& e, const std::string& relativeFile) {
+    auto p = prepareFile(e, relativeFile);
+    wake(e, *p);
 }
 
 GameObject* SceneLoader::instantiate(Engine& e, const ObjectTemplate& tpl, Vec3 pos, Quat rot, Transform* parent) {
     if (!tpl.data || !tpl.data->contains("object"))
         throw DataError(tpl.file, "", "object", "a template holds {\"object\": {...}}");
-    BuildCtx ctx{e, {}, {}, {}, {}};
+    BuildCtx ctx{e, {}, {}, {}, {}, {}};
+    if (!tpl.path.empty()) ctx.templates.push_back(tpl.path);
     return buildOne(e, ctx, (*tpl.data)["object"], parent, tpl.file, pos, rot);
 }
 
@@ -546,7 +613,7 @@ GameObject* SceneLoader::clone(Engine& e, GameObject* original, Vec3 pos, Quat r
         return n;
     };
     json doc = write(original);
-    BuildCtx ctx{e, {}, {}, {}, {}};
+    BuildCtx ctx{e, {}, {}, {}, {}, {}};
     for (auto& [k, v] : external) ctx.ids[k] = v;
     return buildOne(e, ctx, doc, parent, "(copy of " + original->name + ")", pos, rot, original->name + "(Clone)");
 }

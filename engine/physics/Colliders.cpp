@@ -66,7 +66,7 @@ Vec3 PhysicsCollider::closestPoint(Vec3 p) const {
 void BoxCollider::reflect(Reflector& r) {
     reflectBase(r);
     r.field("center", center);
-    r.field("size", size);
+    r.nonNegativeField("size", size);
 }
 ShapeDesc BoxCollider::describe() const {
     ShapeDesc d;
@@ -79,7 +79,7 @@ ShapeDesc BoxCollider::describe() const {
 void SphereCollider::reflect(Reflector& r) {
     reflectBase(r);
     r.field("center", center);
-    r.field("radius", radius);
+    r.nonNegativeField("radius", radius);
 }
 ShapeDesc SphereCollider::describe() const {
     ShapeDesc d;
@@ -92,8 +92,8 @@ ShapeDesc SphereCollider::describe() const {
 void CapsuleCollider::reflect(Reflector& r) {
     reflectBase(r);
     r.field("center", center);
-    r.field("radius", radius);
-    r.field("height", height);
+    r.nonNegativeField("radius", radius);
+    r.nonNegativeField("height", height);
     r.field("direction", direction);
 }
 ShapeDesc CapsuleCollider::describe() const {

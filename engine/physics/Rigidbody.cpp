@@ -27,9 +27,9 @@ void Rigidbody::onDisable() { leave(); }
 void Rigidbody::onDestroy() { leave(); }
 
 void Rigidbody::reflect(Reflector& r) {
-    r.field("mass", mass);
-    r.field("drag", drag);
-    r.field("angularDrag", angularDrag);
+    r.positiveField("mass", mass);
+    r.nonNegativeField("drag", drag);
+    r.nonNegativeField("angularDrag", angularDrag);
     r.field("useGravity", useGravity);
     r.field("isKinematic", isKinematic);
     r.field("interpolate", interpolate);

@@ -37,8 +37,8 @@ float WheelFrictionCurve::evaluate(float slip) const {
 }
 
 void JointSpring::reflect(Reflector& r) {
-    r.field("spring", spring);
-    r.field("damper", damper);
+    r.nonNegativeField("spring", spring);
+    r.nonNegativeField("damper", damper);
     r.field("targetPosition", targetPosition);
 }
 
@@ -104,9 +104,9 @@ Rigidbody* WheelCollider::attachedRigidbody() const {
 
 void WheelCollider::reflect(Reflector& r) {
     r.field("center", center);
-    r.field("radius", radius);
-    r.field("mass", mass);
-    r.field("suspensionDistance", suspensionDistance);
+    r.nonNegativeField("radius", radius);
+    r.positiveField("mass", mass);
+    r.nonNegativeField("suspensionDistance", suspensionDistance);
     r.field("suspensionSpring", suspensionSpring);
     r.field("forwardFriction", forwardFriction);
     r.field("sidewaysFriction", sidewaysFriction);

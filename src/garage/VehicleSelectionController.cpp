@@ -138,3 +138,8 @@ void VehicleSelectionController::UnLockedDialogNoButton() { lower(unlockDialogAn
 void VehicleSelectionController::InSufcientCashDialogOkButton() { lower(insufficientCashDialogAnimator); }
 
 void VehicleSelectionController::LoadLevel(const std::string& LevelName) { engine().loadScene(LevelName); }
+
+// The scene asked for did not load: the overlay goes so the buttons answer again.
+void VehicleSelectionController::onSceneLoadFailed(const std::string&) {
+    if (loading) loading->setActive(false);
+}

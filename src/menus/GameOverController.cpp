@@ -111,3 +111,8 @@ eng::Routine GameOverController::wait() {
     engine().loadScene(game::scene::levelSceneName(engine().prefs().getInt(game::pref::Level)));
     stopRoutines("wait");
 }
+
+// The scene asked for did not load: the overlay goes so the buttons answer again.
+void GameOverController::onSceneLoadFailed(const std::string&) {
+    if (loading) loading->setActive(false);
+}

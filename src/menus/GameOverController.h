@@ -14,6 +14,7 @@ public:
     void reflect(eng::Reflector& r) override;
     void start() override;
     void update() override;
+    void onSceneLoadFailed(const std::string& scene) override;
 
     void Restart();
     void MainMenu();

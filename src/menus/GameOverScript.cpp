@@ -175,3 +175,8 @@ void GameOverScript::buttonFunctions(const eng::RaycastHit& mhit) {
     if (menus::hitIs(mhit, dialogNoButton.get())) slideDialogOut();
     if (menus::hitIs(mhit, close.get())) slideDialogOut();
 }
+
+// The scene asked for did not load: the overlay goes so the buttons answer again.
+void GameOverScript::onSceneLoadFailed(const std::string&) {
+    if (loading) loading->setActive(false);
+}

@@ -112,3 +112,8 @@ eng::Routine LevelSelection::wait() {
     co_await eng::WaitSeconds{kStartDelay};
     engine().loadScene(game::scene::levelSceneName(levelNum));
 }
+
+// The scene asked for did not load: the overlay goes so the buttons answer again.
+void LevelSelection::onSceneLoadFailed(const std::string&) {
+    if (loading) loading->setActive(false);
+}

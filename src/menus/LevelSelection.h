@@ -13,6 +13,7 @@ public:
     void reflect(eng::Reflector& r) override;
     void start() override;
     void update() override;
+    void onSceneLoadFailed(const std::string& scene) override;
 
     void unlockLevels(int num);
     void buttonUpFunction(const eng::RaycastHit& mhit);

@@ -1,6 +1,7 @@
 #include "menus/LevelSelectionScript.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "engine/core/Components.h"
 #include "engine/core/Engine.h"
@@ -11,7 +12,8 @@
 #include "menus/PointerHit.h"
 
 LevelSelectionScript::LevelSelectionScript() {
-    onMessageInt("levelSelect", [this](int n) { levelSelect(n); });
+    // The level number is the index plus one: it must fit too.
+    onMessageInt("levelSelect", INT_MIN, INT_MAX - 1, [this](int n) { levelSelect(n); });
 }
 
 void LevelSelectionScript::reflect(eng::Reflector& r) {
@@ -144,4 +146,9 @@ void LevelSelectionScript::buttonFunctions(const eng::RaycastHit& mhit) {
     }
     if (menus::hitIs(mhit, lockDialogOkButton.get()))
         menus::tweenY(e, lockDialog.get(), kDialogHiddenY, eng::Ease::OutBack);
+}
+
+// The scene asked for did not load: the overlay goes so the buttons answer again.
+void LevelSelectionScript::onSceneLoadFailed(const std::string&) {
+    if (loadingImage) loadingImage->setActive(false);
 }

@@ -2,6 +2,8 @@
 // none aborts the binary.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "support/HeadlessFixture.h"
 
 using namespace testing_support;
@@ -42,6 +44,31 @@ TEST(BadArguments, AreRefusedWithStatusTwoAndTheOptionNamed) {
         args.insert(args.end(), c.args.begin(), c.args.end());
         std::string err;
         EXPECT_EQ(runHauler(args, &err), 2) << c.says;
+        EXPECT_NE(err.find(c.says), std::string::npos) << err.substr(0, 300);
+    }
+}
+
+TEST(BadArguments, InputScriptsOfTheWrongShapeAreRefusedWithTheEventAndField) {
+    std::string dir = tempDir("badinput");
+    struct Case {
+        std::string script, says;
+    };
+    const Case cases[] = {
+        {R"([{"frame": 2, "touch": 0, "phase": 3, "pos": [1, 2]}])", "event 0: field \"phase\""},
+        {R"([{"frame": 2, "touch": 0, "phase": null, "pos": [1, 2]}])", "event 0: field \"phase\""},
+        {R"([{"frame": 2, "touch": 0, "phase": "began", "pos": [1e999, 2]}])", "unreadable JSON"},
+        {R"([{"frame": 2, "touch": 0, "phase": "began", "pos": [1e300, 2]}])", "event 0: field \"pos\""},
+        {R"([{"frame": 2, "touch": 1e30, "phase": "began", "pos": [1, 2]}])", "event 0: field \"touch\""},
+        {R"([{"frame": 2, "mouse": [1, 2], "button": 99999999999999999999, "down": true}])", "event 0: field \"button\""},
+        {R"([{"frame": 2, "key": 5, "down": true}])", "event 0: field \"key\""},
+        {"[" + std::string(100000, '[') + std::string(100000, ']') + "]", "nested deeper than 256"},
+    };
+    for (const Case& c : cases) {
+        std::string script = dir + "/in.json";
+        std::ofstream(script) << c.script;
+        std::string err;
+        EXPECT_EQ(runHauler({"--headless", "--assets", kAssets, "--data-dir", dir, "--scene", "Mini", "--frames", "3", "--input", script}, &err), 2)
+            << c.says;
         EXPECT_NE(err.find(c.says), std::string::npos) << err.substr(0, 300);
     }
 }
