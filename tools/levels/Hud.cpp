@@ -75,10 +75,11 @@ void clickTo(J& o, const std::string& path, const std::string& target, const std
 }
 
 // A dark veil over the whole screen that also catches every ray behind it.
-J veil(const std::string& name, double z) {
+constexpr double kVeilW = 30, kVeilH = 10;
+J veil(const std::string& name, double z, bool catchesRays = true) {
     J v = sprite(name, "2D/UI/white", {0, 0, z}, 1, -6, "#0b0f16b8");
-    v["scale"] = arr({30 / 0.04, 10 / 0.04, 1});
-    addComp(v, J{{"type", "BoxCollider"}, {"isTrigger", true}, {"size", J::array({0.04, 0.04, 0.2})}});
+    v["scale"] = arr({kVeilW / 0.04, kVeilH / 0.04, 1});
+    if (catchesRays) addComp(v, J{{"type", "BoxCollider"}, {"isTrigger", true}, {"size", J::array({0.04, 0.04, 0.2})}});
     return v;
 }
 
@@ -279,7 +280,9 @@ J hud(int level) {
         J help = object("Help View", {0, 0, -0.1});
         help["id"] = "helpView";
         help["active"] = false;
-        addChild(help, veil("Veil", 0.1));
+        // The view itself takes the tap that closes it, anywhere on the screen.
+        addChild(help, veil("Veil", 0.1, false));
+        addComp(help, J{{"type", "BoxCollider"}, {"isTrigger", true}, {"size", J::array({kVeilW, kVeilH, 0.2})}});
         addChild(help, sprite("Panel", "2D/UI/dialog_panel", {0, 0, 0.05}, 1, -1));
         addComp(help, J{{"type", "OverlayFit"}});
         addChild(help, text("Title", "", "HOW TO DRIVE", {0, 1.55, -0.01}, 36, 4, "#f2b233"));
