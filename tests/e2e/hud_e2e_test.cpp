@@ -196,3 +196,43 @@ TEST(HudEndToEnd, TheSkipOfferOpensItsDialogYesSkipsNoResumesAndLevelTwentyHasNo
     for (auto& o : d["objects"]) offered |= o["path"].get<std::string>().find("Skip Level Button") != std::string::npos;
     EXPECT_FALSE(offered);
 }
+
+TEST(HudEndToEnd, AStuckTruckIsOfferedToContinueYesPutsItBackNoEndsTheRun) {
+    const char* gas = "Hud Camera/HUD/HUD Controls/Controls/Right Controls/Race Button";
+    const std::string yes = "Hud Camera/Continue Dialog/Continue Dialog Panel/Yes Button";
+    const std::string no = "Hud Camera/Continue Dialog/Continue Dialog Panel/No Button";
+    auto pts = hudPoints(2, kDriving, {gas, yes, no});
+    // The accelerator held in neutral: the engine roars, the truck stands.
+    const int at = kDriving + 20, offered = at + 4 * 60 + 10;
+    Taps hold;
+    hold.touch(at, 0, "began", pts[gas]);
+    HaulerRun r("continue");
+    json d = r.go(level(2, offered), hold.events);
+    EXPECT_TRUE(r.active("Hud Camera/Continue Dialog"));
+    EXPECT_FALSE(r.active("Hud Camera/HUD/HUD Controls/Controls"));
+    EXPECT_EQ(timeScale(d), 0.f);
+    EXPECT_EQ(logCount(d, "continue offered: stuck"), 1);
+
+    // Yes: the finger comes off the pedal, a tap on yes; the truck is back at its respawn point, driving on.
+    Taps yesRun = hold;
+    yesRun.touch(offered + 5, 0, "ended", pts[gas]).tap(offered + 10, pts[yes]);
+    d = r.go(level(2, offered + 20), yesRun.events);
+    EXPECT_FALSE(r.active("Hud Camera/Continue Dialog"));
+    EXPECT_TRUE(r.active("Hud Camera/HUD/HUD Controls/Controls"));
+    EXPECT_EQ(timeScale(d), 1.f);
+    EXPECT_EQ(outcome(d), "");
+    json truck = r.object("Truck2");
+    json spawn;
+    for (auto& c : truck["components"])
+        if (c["type"] == "DriveScript") spawn = c["fields"]["spawnPoint"];
+    ASSERT_TRUE(spawn.is_array());
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(truck["position"][i].get<float>(), spawn[i].get<float>(), 0.3f) << i;
+
+    // No: the run ends as a crash.
+    Taps noRun = hold;
+    noRun.touch(offered + 5, 0, "ended", pts[gas]).tap(offered + 10, pts[no]);
+    d = r.go(level(2, offered + 20), noRun.events);
+    EXPECT_EQ(outcome(d), "Crash");
+    EXPECT_EQ(d["scene"], "Game Over");
+    EXPECT_EQ(timeScale(d), 1.f);
+}
