@@ -72,6 +72,20 @@ TEST(CareerObstacles, TheFirstObstacleOfEachLevelCostsItsLife) {
     }
 }
 
+// A trailer level's loose cargo thrown off on purpose, by a full turn at
+// speed, ends the run as a crash without any obstacle touched.
+TEST(CareerCargo, CargoThrownOffInATurnAtSpeedEndsAsACrash) {
+    DriveOptions o;
+    o.level = 4;
+    o.truck = 6;
+    o.turnLeftAt = o.startFrame + 60 * 12;  // at cruising speed on the first street
+    o.maxFrames = o.startFrame + 60 * 30;
+    DriveResult r = drive(o);
+    EXPECT_LT(r.firstHitFrame, 0) << "an obstacle was hit at frame " << r.firstHitFrame;
+    EXPECT_EQ(r.outcome, "Crash");
+    std::printf("cargo crash after %.1f s\n", (r.endFrame - o.startFrame) / 60.0);
+}
+
 // The level tiles show the best stars earned on each level, and a damaged
 // value shows none.
 TEST(CareerTiles, ShowTheBestStarsOfEachLevel) {

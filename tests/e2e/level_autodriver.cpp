@@ -39,13 +39,25 @@ DriveResult drive(const DriveOptions& o) {
     bool straightOn = false;
     for (long long f = 1; f <= o.maxFrames; ++f) {
         GameObject* truck = e.findWithTag(game::tag::Truck);
-        if (o.followLine) {
+        if (o.followLine && o.turnLeftAt >= 0 && f >= o.turnLeftAt) {
+            // The autopilot lets go; the wheel goes full left with the accelerator held.
+            if (f == o.turnLeftAt)
+                for (const char* k : {"up", "left"}) {
+                    e.input().injectKey(keyCode("space"), false);
+                    e.input().injectKey(keyCode("right"), false);
+                    e.input().injectKey(keyCode(k), true);
+                    r.script.push_back({{"frame", f}, {"key", k}, {"down", true}});
+                }
+        } else if (o.followLine) {
             pilot.beforeFrame();
         } else if (!straightOn && f >= o.startFrame && truck) {
             // Straight on with the accelerator held, like a player who never steers.
             straightOn = true;
             e.input().injectKey(keyCode("up"), true);
             r.script.push_back({{"frame", f}, {"key", "up"}, {"down", true}});
+        } else if (straightOn && f == o.turnLeftAt) {
+            e.input().injectKey(keyCode("left"), true);
+            r.script.push_back({{"frame", f}, {"key", "left"}, {"down", true}});
         }
         Ref<GameObject> held(truck);  // the frame may replace the scene
         e.frame(h.dt());

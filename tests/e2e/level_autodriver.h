@@ -27,6 +27,7 @@ struct DriveOptions {
     int level = 1;
     int truck = 2;
     bool followLine = true;  // false: hold the accelerator straight ahead
+    long long turnLeftAt = -1;  // from this frame on: the accelerator held and the wheel full left
     std::optional<hauler::DrivingLine> line;  // instead of the level's own
     long long maxFrames = 20000;
     long long startFrame = 1045;  // straight on: first frame with keys (after the intro)
