@@ -236,8 +236,10 @@ void Autopilot::drive() {
     const float alpha = std::atan2(cross2(heading, to), glm::dot(heading, to));
     const float wheelbase = 4.f;
     float steer = std::atan(2 * wheelbase * std::sin(alpha) / std::max(look, glm::length(to))) * math::kRad2Deg;
-    // Backwards, the rear follows the opposite lock.
-    if (reversing) steer = -steer;
+    // Backwards, the rear follows the opposite lock, a little gentler: the
+    // front tyres lose most of their grip rolling backwards, and a full
+    // correction only sets the front end sliding from side to side.
+    if (reversing) steer = -0.8f * steer;
     const float want = std::clamp(steer / 25.f, -1.f, 1.f);
     const float axis = e_.input().getAxis("Horizontal");
     set(Right, want > axis + 0.08f);

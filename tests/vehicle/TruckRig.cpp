@@ -42,6 +42,9 @@ TruckRig::TruckRig(const RigOptions& o) : h(options(o)) {
     rb = truck ? truck->getComponent<eng::Rigidbody>() : nullptr;
     if (!ds || !rb) ADD_FAILURE() << "no truck " << o.truck;
     h.step();
+    // The HUD's set-up starts the intro flight; the rig drives at once.
+    h->prefs().setInt("selection", 1);
+    h->prefs().setInt("selectionOn", 0);
 }
 
 }  // namespace vehicle_test

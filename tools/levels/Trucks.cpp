@@ -1,7 +1,6 @@
 // The six player trucks, built from primitives. The root sits just under the
 // cab roof, so the follow cameras (which aim at the root) look over the truck
-// at the road ahead. The body collider wraps the whole truck and contains
-// the root, so the truck's own downward ray starts inside it and never sees it.
+// at the road ahead.
 // The parts are laid out around the chassis centre inside a child "Rig".
 #include "Trucks.h"
 
@@ -50,6 +49,50 @@ std::vector<TruckDef> truckDefs() {
 double truckLift(const TruckDef& d) { return -0.25 + d.cabHeight - 0.1; }
 double truckRideHeight(const TruckDef& d) { return d.radius + kWheelDrop + truckLift(d); }
 
+std::string cabMeshPath(const TruckDef& d) { return "Trucks/Meshes/Cab" + std::to_string(d.n); }
+
+J panelBox(V3 size, int n) {
+    J verts = J::array(), tris = J::array(), uv = J::array();
+    const V3 h = size * 0.5;
+    // Corner a and the edges to b and d of each face, turning as the engine's cube does.
+    struct Face { V3 a, e1, e2; };
+    const Face faces[6] = {
+        {{-h.x, -h.y, -h.z}, {0, size.y, 0}, {size.x, 0, 0}},   // back
+        {{h.x, -h.y, h.z}, {0, size.y, 0}, {-size.x, 0, 0}},    // front
+        {{-h.x, -h.y, h.z}, {0, size.y, 0}, {0, 0, -size.z}},   // left
+        {{h.x, -h.y, -h.z}, {0, size.y, 0}, {0, 0, size.z}},    // right
+        {{-h.x, h.y, -h.z}, {0, 0, size.z}, {size.x, 0, 0}},    // top
+        {{-h.x, -h.y, h.z}, {0, 0, -size.z}, {size.x, 0, 0}},   // bottom
+    };
+    int base = 0;
+    for (const Face& f : faces) {
+        for (int i = 0; i <= n; ++i)
+            for (int j = 0; j <= n; ++j) {
+                verts.push_back(arr(f.a + f.e1 * (double(i) / n) + f.e2 * (double(j) / n)));
+                uv.push_back(J::array({r3(double(j) / n), r3(double(i) / n)}));
+            }
+        auto at = [&](int i, int j) { return base + i * (n + 1) + j; };
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < n; ++j) {
+                const int a = at(i, j), b = at(i + 1, j), c = at(i + 1, j + 1), dd = at(i, j + 1);
+                for (int k : {a, b, c, a, c, dd}) tris.push_back(k);
+            }
+        base += (n + 1) * (n + 1);
+    }
+    return J{{"vertices", verts}, {"triangles", tris}, {"uv", uv}};
+}
+
+std::vector<std::pair<std::string, J>> truckMeshes(const TruckDef& d) {
+    return {{cabMeshPath(d), panelBox({d.width, d.cabHeight, d.cabLength}, 6)}};
+}
+
+J skidSoundTemplate() {
+    J o = object("Skid Sound");
+    addComp(o, J{{"type", "AudioSource"}, {"clip", "Sounds/skid"}, {"playOnAwake", true}, {"loop", false}, {"volume", 0.35}});
+    addComp(o, J{{"type", "DestroyObj"}, {"destroyAfter", 0.3}});
+    return J{{"object", o}};
+}
+
 J truckTemplate(const TruckDef& d, const TrailerSpec* trailer) {
     const double L = d.length, W = d.width, r = d.radius;
     const double ground = -(r + kWheelDrop);      // local y of the road under the truck at rest
@@ -71,8 +114,15 @@ J truckTemplate(const TruckDef& d, const TrailerSpec* trailer) {
     J body = object("Bodywork");
     addChild(body, part("Chassis", "Cube", {0, -0.45, 0}, {W - 0.5, 0.3, L - 0.2}, col(kFrame)));
     // Cab
-    addChild(body, part("Cab", "Cube", {0, (floorY + cabTop) / 2, front - d.cabLength / 2},
-                        {W, d.cabHeight, d.cabLength}, col(d.paint)));
+    {
+        // A panelled box of its own, fine enough to dent where it is hit; its
+        // hull is also the cab's collider, which dents with it.
+        J cab = object("Cab", {0, (floorY + cabTop) / 2, front - d.cabLength / 2});
+        cab["id"] = "cab";
+        addMesh(cab, cabMeshPath(d), col(d.paint));
+        addComp(cab, J{{"type", "MeshCollider"}, {"mesh", cabMeshPath(d)}, {"convex", true}});
+        addChild(body, cab);
+    }
     addChild(body, part("Cab Roof", "Cube", {0, cabTop + 0.04, front - d.cabLength / 2 - 0.05},
                         {W - 0.3, 0.08, d.cabLength - 0.3}, col(d.paint)));
     const double winH = d.cabHeight * 0.38;
@@ -84,16 +134,23 @@ J truckTemplate(const TruckDef& d, const TrailerSpec* trailer) {
                             {s * (W / 2 + 0.01), winY, front - 0.25 - sideLen / 2}, {0.04, winH, sideLen},
                             col(kWindow), {}, false));
     // Chrome bumper, grille, headlights
-    addChild(body, part("Bumper", "Cube", {0, floorY + 0.05, front + 0.1}, {W + 0.05, 0.28, 0.22}, col(kChrome)));
+    {
+        J bumper = part("Bumper", "Cube", {0, floorY + 0.05, front + 0.1}, {W + 0.05, 0.28, 0.22}, col(kChrome));
+        bumper["id"] = "bumper";
+        addChild(body, bumper);
+    }
     addChild(body, part("Grille", "Cube", {0, floorY + 0.5, front + 0.02}, {W * 0.5, 0.5, 0.05}, col(kChrome), {}, false));
     for (int s : {-1, 1})
         addChild(body, part(s < 0 ? "Headlight L" : "Headlight R", "Cube",
                             {s * (W / 2 - 0.28), floorY + 0.5, front + 0.03}, {0.34, 0.2, 0.05},
                             glow("#fff4c8"), {}, false));
     // Mirrors
-    for (int s : {-1, 1})
-        addChild(body, part(s < 0 ? "Mirror L" : "Mirror R", "Cube", {s * (W / 2 + 0.18), winY, front - 0.3},
-                            {0.08, 0.35, 0.2}, col(kFrame), {}, false));
+    for (int s : {-1, 1}) {
+        J mirror = part(s < 0 ? "Mirror L" : "Mirror R", "Cube", {s * (W / 2 + 0.18), winY, front - 0.3}, {0.08, 0.35, 0.2},
+                        col(kFrame), {}, false);
+        mirror["id"] = s < 0 ? "mirrorL" : "mirrorR";
+        addChild(body, mirror);
+    }
 
     double bodyTop = cabTop;
     switch (d.kind) {
@@ -217,11 +274,13 @@ J truckTemplate(const TruckDef& d, const TrailerSpec* trailer) {
     marker["tag"] = "mapView";
     addChild(rig, marker);
 
-    // ---- body collider: the whole truck, down to a hand above the road ----
-    {
+    // ---- body collider: behind the cab (whose own hull is its collider), down to a hand above the road.
+    // It contains the root, so the truck's own downward ray starts inside it and never sees it; a van
+    // is all cab, and its cab's hull does the same. ----
+    if (d.cabLength < L - 0.01) {
         const double bottom = ground + 0.3;
-        const double top = bodyTop;
-        J box = object("Body", {0, (bottom + top) / 2, 0}, {}, {W, top - bottom, L + 0.3});
+        const double from = rear - 0.15, to = cabBack;
+        J box = object("Body", {0, (bottom + bodyTop) / 2, (from + to) / 2}, {}, {W, bodyTop - bottom, to - from});
         addComp(box, boxCollider());
         addChild(rig, box);
     }
@@ -250,6 +309,12 @@ J truckTemplate(const TruckDef& d, const TrailerSpec* trailer) {
         J wc = object("WheelCollider " + std::string(c.suffix), {c.x, -kWheelDrop + restExtension, c.z});
         wc["id"] = c.id;
         addComp(wc, wheelCollider(ws));
+        // Front wheels mark the road when they slide; the driven rear ones also when they spin up.
+        const bool rearWheel = c.suffix[0] == 'R';
+        J skid{{"type", rearWheel ? "SkidMarks" : "skidSound"}, {"skidSound", kSkidSoundPath}, {"markWidth", r * 0.55},
+               {"skidMaterial", J{{"color", "#141414"}}}};
+        if (rearWheel) skid["rearWheel"] = true;
+        addComp(wc, skid);
         addChild(rig, wc);
         wheelsField.push_back(c.id);
     }
@@ -286,6 +351,14 @@ J truckTemplate(const TruckDef& d, const TrailerSpec* trailer) {
             {"centerOfMass", arr({0, -0.35 - lift, 0.1})}};
     if (d.enginePower > 0) drive["enginePower"] = d.enginePower;
     addComp(root, drive);
+    addComp(root, J{{"type", "wheelposition"},
+                    {"wheelFL", "wcFL"}, {"wheelFR", "wcFR"}, {"wheelRL", "wcRL"}, {"wheelRR", "wcRR"},
+                    {"wheelFLTrans", "wheelFL"}, {"wheelFRTrans", "wheelFR"},
+                    {"wheelRLTrans", "wheelRL"}, {"wheelRRTrans", "wheelRR"}});
+    addComp(root, J{{"type", "CarDamage"},
+                    {"DeformMeshes", J::array({"cab"})},
+                    {"DeformNodes", J::array({"mirrorL", "mirrorR", "bumper"})},
+                    {"DeformColliders", J::array({"cab"})}});
     // First audio source: the engine loop (and the crash thumps).
     addComp(root, J{{"type", "AudioSource"}, {"clip", "Sounds/engine_loop"}, {"loop", true}, {"playOnAwake", false},
                     {"pitch", 1.0}, {"volume", 0.7}});

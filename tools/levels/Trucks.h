@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Json.h"
@@ -36,6 +37,15 @@ std::vector<TruckDef> truckDefs();
 double truckLift(const TruckDef& d);
 // Height of the truck's root above the road at rest.
 double truckRideHeight(const TruckDef& d);
+// The skid-sound copy the wheels spawn (a template).
+inline constexpr char kSkidSoundPath[] = "Trucks/SkidSound";
+J skidSoundTemplate();
+// Path of the truck's panelled cab mesh, and the meshes to write as (path without ".mesh.json", document).
+std::string cabMeshPath(const TruckDef& d);
+std::vector<std::pair<std::string, J>> truckMeshes(const TruckDef& d);
+// A box of the given size centred on its origin, each face cut into n x n panels.
+J panelBox(V3 size, int n);
+
 struct TrailerSpec;
 // The template document {"object": ...}, with a trailer hitched behind when given.
 J truckTemplate(const TruckDef& d, const TrailerSpec* trailer = nullptr);

@@ -41,8 +41,11 @@ int main(int argc, char** argv) {
     }
     const fs::path root(assets);
     bool ok = true;
-    for (const auto& d : lv::truckDefs())
+    for (const auto& d : lv::truckDefs()) {
         ok &= write(root / "resources" / "Trucks" / ("Truck" + std::to_string(d.n) + ".json"), lv::truckTemplate(d));
+        for (const auto& [path, doc] : lv::truckMeshes(d)) ok &= write(root / "resources" / (path + ".mesh.json"), doc);
+    }
+    ok &= write(root / "resources" / (std::string(lv::kSkidSoundPath) + ".json"), lv::skidSoundTemplate());
     for (const auto& [path, doc] : lv::levelPieces()) ok &= write(root / "resources" / (path + ".json"), doc);
     ok &= write(root / "resources" / "Skip Level GamePlay.json", lv::skipLevelGamePlay());
     for (const auto& c : lv::courses()) {
