@@ -20,6 +20,7 @@
 #include "Bootstrap.h"
 #include "DataRoot.h"
 #include "InputScript.h"
+#include "ghost/SessionRecorder.h"
 #include "level/Autopilot.h"
 #include "engine/ads/AdRuntime.h"
 #include "engine/audio/Audio.h"
@@ -43,6 +44,7 @@ struct Args {
     std::string input, dump, screenshot;
     bool fullscreen = false;
     bool autopilot = false;
+    std::string record, replay;
 };
 
 const char* kUsage =
@@ -50,7 +52,7 @@ const char* kUsage =
     "              [--set K=V]... [--pref-int K=V]... [--pref-float K=V]... [--pref-string K=V]...\n"
     "              [--screen WxH] [--display WxH] [--touch] [--seed N] [--now YYYY-MM-DDTHH:MM:SS]\n"
     "              [--frames N] [--dt S] [--input FILE] [--dump FILE] [--screenshot FILE] [--fullscreen]\n"
-    "              [--autopilot] [--version] [--help]\n"
+    "              [--autopilot] [--record FILE] [--replay FILE] [--version] [--help]\n"
     "Headless runs go on until the game quits or N frames ran (60 when only --screenshot is given).\n";
 
 // What each option does, a line each (printed by --help after the usage).
@@ -75,6 +77,8 @@ const char* kOptionHelp =
     "  --screenshot FILE    write the last frame as a PNG\n"
     "  --fullscreen         open the window full screen\n"
     "  --autopilot          the game drives the truck of every level along its course by itself\n"
+    "  --record FILE        write the session's inputs to FILE at the end, to replay it\n"
+    "  --replay FILE        play a recorded session back; exit status 3 when it no longer ends the same\n"
     "  --version            print the version and stop\n"
     "  --help, -h           print this help and stop\n";
 
@@ -140,6 +144,8 @@ Args parseArgs(int argc, char** argv) {
         else if (o == "--touch") a.run.touch = true;
         else if (o == "--fullscreen") a.fullscreen = true;
         else if (o == "--autopilot") a.autopilot = true;
+        else if (o == "--record") a.record = next();
+        else if (o == "--replay") a.replay = next();
         else if (o == "--scene") a.scene = next();
         else if (o == "--data-dir") {
             a.run.dataDir = next();
@@ -206,8 +212,11 @@ int runHeadless(Args& a) {
     eng::Engine e(std::move(platform));
     std::string err;
     std::vector<hauler::ScriptEvent> script;
+    hauler::SessionRecorder session;
     try {
+        if (!a.replay.empty() && !session.prepareReplay(a.replay, a.run, a.scene, err)) bad(err);
         if (!bootstrap(e, a.run, err)) bad(err);
+        session.afterBootstrap(e, a.run, a.scene.empty() ? "Splash" : a.scene);
         if (!a.input.empty() && !hauler::loadInputScript(a.input, script, err)) {
             std::fprintf(stderr, "hauler: %s\n", err.c_str());
             return 2;
@@ -235,15 +244,19 @@ int runHeadless(Args& a) {
     for (long long f = 1; a.frames < 0 || f <= a.frames; ++f) {
         next = hauler::applyInputScript(e, script, next, (long long)e.frameCount() + 1);
         if (a.autopilot) pilot.beforeFrame();
-        e.frame(a.dt);
+        double dt = session.beforeFrame(e, a.dt);
+        if (dt < 0) break;
+        e.frame(dt);
+        session.afterFrame(e);
         if (e.quitRequested()) break;
     }
     if (!a.screenshot.empty() && e.renderer()) {
         if (!e.renderer()->screenshot(e, a.screenshot)) std::fprintf(stderr, "hauler: could not write %s\n", a.screenshot.c_str());
     }
     if (!a.dump.empty()) writeDump(e, a.dump);
+    int status = session.finish(e, a.record);
     e.prefs().close();
-    return 0;
+    return status;
 }
 
 int runWindowed(Args& a) {
@@ -262,9 +275,12 @@ int runWindowed(Args& a) {
         return 1;
     }
     std::vector<hauler::ScriptEvent> script;
+    hauler::SessionRecorder session;
     try {
+        if (!a.replay.empty() && !session.prepareReplay(a.replay, a.run, a.scene, err)) bad(err);
         if (!bootstrap(e, a.run, err)) bad(err);
-        e.platform().setScreenSize(desk->screenWidth(), desk->screenHeight());
+        if (!session.replaying()) e.platform().setScreenSize(desk->screenWidth(), desk->screenHeight());
+        session.afterBootstrap(e, a.run, a.scene.empty() ? "Splash" : a.scene);
         if (!a.input.empty() && !hauler::loadInputScript(a.input, script, err)) {
             std::fprintf(stderr, "hauler: %s\n", err.c_str());
             return 2;
@@ -286,15 +302,19 @@ int runWindowed(Args& a) {
     while (desk->pumpEvents(e)) {
         next = hauler::applyInputScript(e, script, next, (long long)e.frameCount() + 1);
         if (a.autopilot) pilot.beforeFrame();
-        e.frame(desk->frameTime());
+        double dt = session.beforeFrame(e, desk->frameTime());
+        if (dt < 0) break;
+        e.frame(dt);
+        session.afterFrame(e);
         desk->swapBuffers();
         if (e.quitRequested()) break;
         if (a.frames >= 0 && (long long)e.frameCount() >= a.frames) break;
     }
     if (!a.screenshot.empty() && e.renderer()) e.renderer()->screenshot(e, a.screenshot);
     if (!a.dump.empty()) writeDump(e, a.dump);
+    int status = session.finish(e, a.record);
     e.prefs().close();
-    return 0;
+    return status;
 }
 
 }  // namespace

@@ -86,7 +86,8 @@ public:
     // Drops every held state (window lost focus, overlay closed).
     void releaseAll();
 
-private:
+    // The events injected for the next frame, as they will be applied, and
+    // the analog values: what a recording of the session keeps.
     struct Pending {
         enum Kind { Key, MouseMove, MouseButton, TouchEv } kind;
         int a = 0;
@@ -94,6 +95,12 @@ private:
         Vec2 pos{0};
         TouchPhase phase = TouchPhase::Began;
     };
+    const std::vector<Pending>& pending() const { return queue_; }
+    // A replay owns the input: what the devices sent is dropped.
+    void discardPending() { queue_.clear(); padH_ = padV_ = 0; }
+    float padAxis(const std::string& name) const { return name == "Horizontal" ? padH_ : name == "Vertical" ? padV_ : 0; }
+
+private:
     std::vector<Pending> queue_;
     std::array<bool, key::Count> held_{}, prevHeld_{}, down_{}, up_{};
     std::array<bool, 3> mouseHeld_{}, mousePrev_{}, mouseDown_{}, mouseUp_{};
