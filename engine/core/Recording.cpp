@@ -7,6 +7,7 @@
 
 #include "engine/core/Clock.h"
 #include "engine/core/Engine.h"
+#include "engine/core/JsonRead.h"
 
 namespace eng {
 
@@ -199,8 +200,10 @@ bool Recording::load(const std::string& path, Recording& out, std::string& error
     f.seekg(0);
     std::string bytes(size_t(size), '\0');
     f.read(bytes.data(), size);
-    json j = json::parse(bytes, nullptr, false);
-    if (j.is_discarded() || !j.is_object()) return error = path + ": not JSON", false;
+    json j;
+    std::string why;
+    if (!parseJson(bytes, j, why)) return error = path + ": " + why, false;
+    if (!j.is_object()) return error = path + ": not a recording", false;
     if (j.value("hauler", "") != "recording") return error = path + ": not a recording", false;
     long long fmt = 0;
     if (!r.integer(j.value("format", json()), "format", 1, 1000, fmt)) return error = r.error, false;
