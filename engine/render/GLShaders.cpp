@@ -132,16 +132,11 @@ uniform vec3 uEmission;
 #ifdef SHADOWS
 in vec3 vShadow;
 uniform sampler2DShadow uShadowMap;
-uniform float uShadowUv;     // 1 / shadow map size
 
 float shadowAt(vec3 c) {
     if (c.x <= 0.0 || c.x >= 1.0 || c.y <= 0.0 || c.y >= 1.0 || c.z >= 1.0) return 1.0;
-    float t = uShadowUv;
-    float s = texture(uShadowMap, vec3(c.xy + vec2(-0.6, -0.6) * t, c.z));
-    s += texture(uShadowMap, vec3(c.xy + vec2(0.6, -0.6) * t, c.z));
-    s += texture(uShadowMap, vec3(c.xy + vec2(-0.6, 0.6) * t, c.z));
-    s += texture(uShadowMap, vec3(c.xy + vec2(0.6, 0.6) * t, c.z));
-    s *= 0.25;
+    // One lookup: the linear filter blends the four nearest comparisons.
+    float s = texture(uShadowMap, c);
     // Fade out towards the border of the shadowed area instead of a hard cut.
     vec2 edge = min(c.xy, 1.0 - c.xy);
     float fade = clamp(min(edge.x, edge.y) * 12.0, 0.0, 1.0);

@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "Bootstrap.h"
+#include "BenchWindow.h"
 #include "engine/core/Engine.h"
 #include "engine/platform/DesktopPlatform.h"
 #include "engine/render/Renderer.h"
@@ -18,22 +19,7 @@ using namespace eng;
 
 namespace {
 
-struct Window {
-    DesktopPlatform* desk = nullptr;
-    std::unique_ptr<Engine> e;
-    bool ok = false;
-    Window() {
-        auto p = std::make_unique<DesktopPlatform>();
-        desk = p.get();
-        e = std::make_unique<Engine>(std::move(p));
-        e->log().setEcho(false);
-        DesktopOptions o;
-        o.vsync = false;  // measure the work, not the display's rate
-        std::string err;
-        ok = desk->open(o, &err);
-        if (!ok) std::fprintf(stderr, "no window: %s\n", err.c_str());
-    }
-};
+using bench::Window;
 
 void BM_RenderClearAndSwap(benchmark::State& st) {
     Window w;
@@ -68,7 +54,7 @@ void BM_RenderSceneFrame(benchmark::State& st, const char* scene) {
     }
     w.e->platform().setScreenSize(w.desk->screenWidth(), w.desk->screenHeight());
     w.e->setRenderer(createGLRenderer(*w.e));
-    for (int i = 0; i < 3; ++i) {  // uploads and glyphs happen in the first frames
+    for (int i = 0; i < 10; ++i) {  // uploads, glyphs and static batches happen in the first frames
         w.e->frame(1.0 / 60);
         w.desk->swapBuffers();
     }
@@ -97,5 +83,6 @@ void BM_RenderSceneFrame(benchmark::State& st, const char* scene) {
 }
 BENCHMARK_CAPTURE(BM_RenderSceneFrame, Demo, "Demo")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_RenderSceneFrame, Level1, "Level1")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_RenderSceneFrame, Level3, "Level3")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -341,3 +341,57 @@ TEST_F(RenderTest, StillObjectsMergeAndStillFollowChanges) {
     EXPECT_TRUE(near(px(changed, {0, 1, 5}), kRed));
     EXPECT_TRUE(near(px(changed, {1, 0, 5}), kBlue));
 }
+
+// Still meshes sit in static batches; whatever changes one of them — a move
+// of an ancestor, deactivation, destruction, a change of its own mesh —
+// shows in the very next frame, and a mesh added later joins.
+TEST_F(RenderTest, BatchedMeshesFollowEveryKindOfChange) {
+    load(camera("Cam", 1, "#000000", -1, 0) + "," +
+         R"({"name": "P", "position": [-1.5, 0, 6], "children": [)" +
+         cube("C", "[0, 0, 0]", "[0.5, 0.5, 0.5]", R"({"color": "#ff0000", "unlit": true})") + "]}," +
+         cube("D", "[0, 0, 6]", "[0.5, 0.5, 0.5]", R"({"color": "#ff0000", "unlit": true})") + "," +
+         cube("E", "[1.5, 0, 6]", "[0.5, 0.5, 0.5]", R"({"color": "#ff0000", "unlit": true})") + "," +
+         cube("F", "[0, -1.2, 6]", "[1, 1, 1]", R"({"color": "#ff0000", "unlit": true})"));
+    Camera* cam = e().find("Cam")->getComponent<Camera>();
+    auto px = [&](const Image& img, Vec3 w) {
+        Vec3 s = cam->worldToScreenPoint(w);
+        return img.atPointer(s.x, s.y);
+    };
+    // F draws a mesh of its own: a small square, later moved up by its vertices.
+    auto square = std::make_shared<Mesh>();
+    square->vertices = {{-0.2f, -0.2f, 0}, {-0.2f, 0.2f, 0}, {0.2f, 0.2f, 0}, {0.2f, -0.2f, 0}};
+    square->triangles = {0, 1, 2, 0, 2, 3};
+    e().find("F")->getComponent<MeshFilter>()->setMesh(square);
+    for (int i = 0; i < 6; ++i) shot();
+    Image still = shot();
+    for (Vec3 p : {Vec3{-1.5f, 0, 6}, Vec3{0, 0, 6}, Vec3{1.5f, 0, 6}, Vec3{0, -1.2f, 6}})
+        EXPECT_TRUE(near(px(still, p), kRed)) << p.x << " " << p.y;
+
+    e().find("P")->transform()->setPosition({-1.5f, 1.2f, 6});
+    e().find("D")->setActive(false);
+    e().destroy(e().find("E"));
+    h_->step();  // the destruction happens at the end of a frame
+    for (Vec3& v : square->vertices) v.y += 0.6f;
+    square->markChanged();
+    auto* g = e().createObject("G");
+    g->transform()->setPosition({1.5f, 1.2f, 6});
+    g->transform()->setLocalScale({0.5f, 0.5f, 0.5f});
+    g->addComponent<MeshFilter>()->mesh = Mesh::primitive("Cube");
+    g->addComponent<MeshRenderer>()->material() = Material{{0, 0, 1, 1}, nullptr, {1, 1}, {0, 0, 0, 1}, false, true};
+    Image after = shot();
+    EXPECT_TRUE(near(px(after, {-1.5f, 0, 6}), kBlack));
+    EXPECT_TRUE(near(px(after, {-1.5f, 1.2f, 6}), kRed));
+    EXPECT_TRUE(near(px(after, {0, 0, 6}), kBlack));
+    EXPECT_TRUE(near(px(after, {1.5f, 0, 6}), kBlack));
+    EXPECT_TRUE(near(px(after, {0, -1.2f, 6}), kBlack));
+    EXPECT_TRUE(near(px(after, {0, -0.6f, 6}), kRed));
+    EXPECT_TRUE(near(px(after, {1.5f, 1.2f, 6}), kBlue));
+    // And back: reactivated, it draws again once still.
+    e().find("P")->transform()->setPosition({-1.5f, 0, 6});
+    for (auto& o : e().objects())
+        if (o->name == "D") o->setActive(true);
+    for (int i = 0; i < 6; ++i) shot();
+    Image back = shot();
+    EXPECT_TRUE(near(px(back, {-1.5f, 0, 6}), kRed));
+    EXPECT_TRUE(near(px(back, {0, 0, 6}), kRed));
+}

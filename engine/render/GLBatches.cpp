@@ -1,0 +1,501 @@
+// The scene's meshes as the renderer keeps them between frames: each mesh
+// renderer is drawn on its own until it stayed still for a few frames, then
+// from the static batch of its material and world cell. Nothing is regrouped
+// or compared per frame: the engine says which renderers joined, left or
+// changed their look, and which transforms moved; a batch is rebuilt only
+// when one of its members did. Draws are culled per batch against the view
+// and the fog, and sorted by shader and texture.
+#include <algorithm>
+#include <cmath>
+
+#include "engine/render/GLRenderer.h"
+#include "engine/render/GLShaders.h"
+
+namespace eng::glr {
+
+namespace {
+const Material kDefaultMaterial;
+
+const Material& firstMaterial(const MeshRenderer* mr) {
+    return mr->materials.empty() ? kDefaultMaterial : mr->materials[0];
+}
+}  // namespace
+
+// ---- membership ----
+void GLRenderer::meshJoined(MeshRenderer* m) {
+    if (entryOf_.count(m)) return;
+    int idx;
+    if (!freeEntries_.empty()) {
+        idx = freeEntries_.back();
+        freeEntries_.pop_back();
+    } else {
+        idx = int(entries_.size());
+        entries_.emplace_back();
+    }
+    MeshEntry& en = entries_[size_t(idx)];
+    en = MeshEntry{};
+    en.mr = m;
+    en.touched = frame_;
+    en.dynIndex = int(dynamic_.size());
+    dynamic_.push_back(idx);
+    entryOf_[m] = idx;
+}
+
+void GLRenderer::meshLeft(MeshRenderer* m) {
+    auto it = entryOf_.find(m);
+    if (it == entryOf_.end()) return;
+    const int idx = it->second;
+    entryOf_.erase(it);
+    MeshEntry& en = entries_[size_t(idx)];
+    if (en.batch) leaveBatch(en);
+    if (en.dynIndex >= 0) {
+        const int last = dynamic_.back();
+        dynamic_[size_t(en.dynIndex)] = last;
+        entries_[size_t(last)].dynIndex = en.dynIndex;
+        dynamic_.pop_back();
+    }
+    en = MeshEntry{};
+    freeEntries_.push_back(idx);
+}
+
+void GLRenderer::meshChanged(MeshRenderer* m) {
+    if (auto it = entryOf_.find(m); it != entryOf_.end()) touchEntry(it->second);
+}
+
+// Moved or changed this frame: drawn on its own from now until still again.
+void GLRenderer::touchEntry(int idx) {
+    MeshEntry& en = entries_[size_t(idx)];
+    en.touched = frame_;
+    en.stableFrames = 0;
+    if (!en.batch) return;
+    leaveBatch(en);
+    ++en.kicks;
+    en.dynIndex = int(dynamic_.size());
+    dynamic_.push_back(idx);
+}
+
+void GLRenderer::leaveBatch(MeshEntry& en) {
+    StaticBatch& b = *en.batch;
+    const int last = b.members.back();
+    b.members[size_t(en.memberIndex)] = last;
+    entries_[size_t(last)].memberIndex = en.memberIndex;
+    b.members.pop_back();
+    if (!b.dirty) {
+        b.dirty = true;
+        dirtyBatches_.push_back(&b);
+    }
+    en.batch = nullptr;
+    en.memberIndex = -1;
+}
+
+bool GLRenderer::batchable(const MeshEntry& en) const {
+    if (en.kicks >= kMaxKicks || en.stableFrames < kStableFrames) return false;
+    const Material& m = firstMaterial(en.mr);
+    auto* mf = en.mr->getComponent<MeshFilter>();
+    if (m.transparent || !mf || !mf->mesh || mf->mesh->vertices.size() > kMaxBatchedVertices) return false;
+    const Mat4 model = en.mr->transform()->localToWorldMatrix();
+    return std::fabs(glm::determinant(glm::mat3(model))) >= 1e-12f;
+}
+
+void GLRenderer::joinBatch(int idx) {
+    MeshEntry& en = entries_[size_t(idx)];
+    const Material& m = firstMaterial(en.mr);
+    GameObject* o = en.mr->gameObject();
+    GpuMesh* g = mesh(o->getComponent<MeshFilter>()->mesh);
+    if (!g) return;
+    const Mat4 model = o->transform()->localToWorldMatrix();
+    const Vec3 centre = Vec3(model * Vec4(g->center, 1));
+    BatchKey k;
+    std::memset(&k, 0, sizeof k);  // padding takes part in the hash
+    k.emission[0] = m.emission.r, k.emission[1] = m.emission.g, k.emission[2] = m.emission.b;
+    k.texture = texture(m.texture) ? m.texture.get() : nullptr;
+    k.unlit = m.unlit;
+    k.castShadows = en.mr->castShadows;
+    k.layer = o->layer;
+    k.cellX = int(std::floor(centre.x / kBatchCell));
+    k.cellZ = int(std::floor(centre.z / kBatchCell));
+    StaticBatch& b = batches_[k];
+    b.key = k;
+    en.batch = &b;
+    en.memberIndex = int(b.members.size());
+    b.members.push_back(idx);
+    if (!b.dirty) {
+        b.dirty = true;
+        dirtyBatches_.push_back(&b);
+    }
+    // Out of the list of meshes drawn on their own.
+    const int last = dynamic_.back();
+    dynamic_[size_t(en.dynIndex)] = last;
+    entries_[size_t(last)].dynIndex = en.dynIndex;
+    dynamic_.pop_back();
+    en.dynIndex = -1;
+}
+
+void GLRenderer::dropBatch(StaticBatch& b) {
+    deleteMeshVertexArray(b.vao, b.vbo, b.ibo);
+    b.count = 0;
+    b.meshes.clear();
+}
+
+// Everything that changed since the last frame, in one pass.
+void GLRenderer::syncScene() {
+    // Moved transforms: every mesh renderer at or below them moved.
+    e_.moved().take(Watcher::Renderer, moved_);
+    auto visit = [&](auto&& self, Transform* t) -> void {
+        for (auto& c : t->gameObject()->components())
+            if (c->typeId() == MeshRenderer::staticTypeId())
+                if (auto it = entryOf_.find(static_cast<MeshRenderer*>(c.get())); it != entryOf_.end())
+                    if (entries_[size_t(it->second)].touched != frame_) touchEntry(it->second);
+        for (Transform* k : t->children()) self(self, k);
+    };
+    for (Transform* t : moved_)
+        if (t) visit(visit, t);
+
+    // A mesh the game changed sends its batch users back to drawing on their own.
+    for (auto& [key, b] : batches_) {
+        bool changed = false;
+        for (auto& [m, v] : b.meshes) changed |= m->version != v;
+        if (!changed) continue;
+        for (size_t i = b.members.size(); i-- > 0;) {
+            if (i >= b.members.size()) continue;
+            const int idx = b.members[i];
+            auto* mf = entries_[size_t(idx)].mr->getComponent<MeshFilter>();
+            for (auto& [m, v] : b.meshes)
+                if (mf && mf->mesh.get() == m.get() && m->version != v) {
+                    touchEntry(idx);
+                    break;
+                }
+        }
+        for (auto& mv : b.meshes) mv.second = mv.first->version;
+    }
+
+    // Still long enough: into a batch.
+    for (size_t i = dynamic_.size(); i-- > 0;) {
+        if (i >= dynamic_.size()) continue;
+        const int idx = dynamic_[i];
+        MeshEntry& en = entries_[size_t(idx)];
+        auto* mf = en.mr->getComponent<MeshFilter>();
+        const Mesh* m = mf ? mf->mesh.get() : nullptr;
+        if (m != en.mesh || (m && m->version != en.meshVersion)) {
+            en.mesh = m;
+            en.meshVersion = m ? m->version : 0;
+            en.stableFrames = 0;
+            continue;
+        }
+        if (en.touched != frame_) ++en.stableFrames;
+        if (batchable(en)) joinBatch(idx);
+    }
+
+    for (StaticBatch* b : dirtyBatches_) {
+        if (b->key.castShadows) stillCastersChanged_ = true;
+        if (b->members.empty()) {
+            dropBatch(*b);
+            batches_.erase(b->key);
+        } else {
+            buildBatch(*b);
+        }
+    }
+    dirtyBatches_.clear();
+}
+
+void GLRenderer::buildBatch(StaticBatch& b) {
+    b.dirty = false;
+    meshScratch_.clear();
+    indexScratch_.clear();
+    b.meshes.clear();
+    Vec3 lo{1e30f}, hi{-1e30f};
+    for (int idx : b.members) {
+        const MeshEntry& en = entries_[size_t(idx)];
+        auto* mf = en.mr->getComponent<MeshFilter>();
+        if (!mf || !mf->mesh) continue;
+        const Mesh& m = *mf->mesh;
+        if (std::none_of(b.meshes.begin(), b.meshes.end(), [&](auto& p) { return p.first.get() == &m; }))
+            b.meshes.emplace_back(mf->mesh, m.version);
+        const Material& mat = firstMaterial(en.mr);
+        const Mat4 model = en.mr->transform()->localToWorldMatrix();
+        const size_t nv = m.vertices.size();
+        const bool hasN = m.normals.size() == nv, hasUv = m.uv.size() == nv, hasC = m.colors.size() == nv;
+        const glm::mat3 m3(model);
+        const glm::mat3 nm = glm::transpose(glm::inverse(m3));
+        const bool mirrored = glm::determinant(m3) < 0;
+        const uint32_t base = uint32_t(meshScratch_.size());
+        // Face normals for meshes without their own, as the single-mesh path does.
+        if (!hasN) {
+            normalScratch_.assign(nv, Vec3{0});
+            for (size_t t = 0; t + 2 < m.triangles.size(); t += 3) {
+                int a = m.triangles[t], bb = m.triangles[t + 1], c = m.triangles[t + 2];
+                if (a < 0 || bb < 0 || c < 0 || size_t(a) >= nv || size_t(bb) >= nv || size_t(c) >= nv) continue;
+                Vec3 n = glm::cross(m.vertices[bb] - m.vertices[a], m.vertices[c] - m.vertices[a]);
+                normalScratch_[a] += n, normalScratch_[bb] += n, normalScratch_[c] += n;
+            }
+        }
+        for (size_t v = 0; v < nv; ++v) {
+            MeshVertex mv;
+            const Vec3 p = Vec3(model * Vec4(m.vertices[v], 1));
+            lo = glm::min(lo, p);
+            hi = glm::max(hi, p);
+            Vec3 n = nm * (hasN ? m.normals[v] : normalScratch_[v]);
+            const float l = glm::length(n);
+            n = l > 0 ? n / l : Vec3{0, 1, 0};
+            // Tiled as the shader tiles a single mesh, (u, 1 - v) * tiling, so
+            // buildings of one texture but different sizes share a batch.
+            const Vec2 uv0 = hasUv ? m.uv[v] : Vec2{0};
+            const Vec2 tl = mat.tiling;
+            const Vec2 uv{uv0.x * tl.x, 1 - (1 - uv0.y) * tl.y};
+            const Color mc = hasC ? m.colors[v] : Color{1, 1, 1, 1};
+            const Color& tint = mat.color;
+            const Color c{mc.r * tint.r, mc.g * tint.g, mc.b * tint.b, 1};
+            mv.p[0] = p.x, mv.p[1] = p.y, mv.p[2] = p.z;
+            mv.n[0] = n.x, mv.n[1] = n.y, mv.n[2] = n.z;
+            mv.uv[0] = uv.x, mv.uv[1] = uv.y;
+            mv.c[0] = c.r, mv.c[1] = c.g, mv.c[2] = c.b, mv.c[3] = c.a;
+            meshScratch_.push_back(mv);
+        }
+        for (size_t t = 0; t + 2 < m.triangles.size(); t += 3) {
+            int a = m.triangles[t], bb = m.triangles[t + 1], c = m.triangles[t + 2];
+            if (a < 0 || bb < 0 || c < 0 || size_t(a) >= nv || size_t(bb) >= nv || size_t(c) >= nv) continue;
+            // A mirrored member is turned back so the whole batch winds one way.
+            if (mirrored) std::swap(bb, c);
+            indexScratch_.push_back(base + uint32_t(a));
+            indexScratch_.push_back(base + uint32_t(bb));
+            indexScratch_.push_back(base + uint32_t(c));
+        }
+    }
+    b.material = firstMaterial(entries_[size_t(b.members.front())].mr);
+    b.material.color = {1, 1, 1, 1};
+    b.material.tiling = {1, 1};
+    if (!b.vao) makeMeshVertexArray(b.vao, b.vbo, b.ibo);
+    glBindVertexArray(b.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, b.vbo);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(meshScratch_.size() * sizeof(MeshVertex)), meshScratch_.data(),
+                 GL_STATIC_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indexScratch_.size() * sizeof(uint32_t)), indexScratch_.data(),
+                 GL_STATIC_DRAW);
+    glBindVertexArray(0);
+    b.count = GLsizei(indexScratch_.size());
+    b.vertices = GLuint(meshScratch_.size());
+    b.center = meshScratch_.empty() ? Vec3{0} : (lo + hi) * 0.5f;
+    b.radius = meshScratch_.empty() ? 0 : glm::length(hi - lo) * 0.5f;
+    pass_.tex = 0;  // an upload may have bound another texture
+}
+
+// This frame's draws: the batches, and the meshes drawn on their own at
+// their current pose.
+void GLRenderer::collectItems() {
+    meshItems_.clear();
+    for (auto& [key, b] : batches_)
+        if (b.count > 0)
+            meshItems_.push_back({&b.material, b.vao, b.count, b.vertices, Mat4(1), key.layer, b.center, b.radius,
+                                  key.castShadows, true});
+    for (int idx : dynamic_) {
+        const MeshEntry& en = entries_[size_t(idx)];
+        const MeshRenderer* mr = en.mr;
+        GameObject* o = mr->gameObject();
+        if (mr->isDestroying() || o->isDestroying()) continue;
+        auto* mf = o->getComponent<MeshFilter>();
+        if (!mf || !mf->mesh) continue;
+        GpuMesh* g = mesh(mf->mesh);
+        if (!g) continue;
+        const Mat4 m = o->transform()->localToWorldMatrix();
+        meshItems_.push_back({&firstMaterial(mr), g->vao, g->count, g->vertices, m, o->layer, Vec3(m * Vec4(g->center, 1)),
+                              g->radius * maxScale(m), mr->castShadows, false});
+    }
+}
+
+// ---- mesh programs ----
+GLRenderer::MeshProgram* GLRenderer::meshProgram(unsigned variant) {
+    MeshProgram& mp = meshProgs_[variant];
+    if (!mp.tried) {
+        mp.tried = true;
+        static const char* const kNames[] = {"TEXTURED", "LIT", "SHADOWS", "FOG", "OPAQUE"};
+        std::string defines, names, err;
+        for (unsigned i = 0; i < 5; ++i)
+            if (variant & (1u << i)) {
+                defines += std::string("#define ") + kNames[i] + "\n";
+                names += std::string(" ") + kNames[i];
+            }
+        mp.prog = gl::buildProgram(gl::kMeshVS, gl::kMeshFS, err, defines);
+        if (!mp.prog) e_.logEngine(LogLevel::Error, "renderer: mesh shader" + names + ": " + err);
+    }
+    return mp.prog ? &mp : nullptr;
+}
+
+void GLRenderer::useMeshProgram(MeshProgram& mp) {
+    if (pass_.prog != mp.prog) {
+        glUseProgram(mp.prog);
+        pass_.prog = mp.prog;
+    }
+    if (mp.pass == pass_.id) return;
+    if (mp.pass == 0) {
+        auto U = [&](const char* n) { return glGetUniformLocation(mp.prog, n); };
+        mp.model = U("uModel"), mp.viewProj = U("uViewProj"), mp.normalMat = U("uNormalMat");
+        mp.tiling = U("uTiling"), mp.color = U("uColor"), mp.emission = U("uEmission"), mp.tex = U("uTex");
+        mp.lightDir = U("uLightDir"), mp.lightColor = U("uLightColor"), mp.ambient = U("uAmbient");
+        mp.shadowMap = U("uShadowMap"), mp.lightViewProj = U("uLightViewProj");
+        mp.shadowTexel = U("uShadowTexel");
+        mp.camPos = U("uCamPos"), mp.fogColor = U("uFogColor"), mp.fog = U("uFog");
+        glUniform1i(mp.tex, 0);
+        glUniform1i(mp.shadowMap, 1);
+    }
+    mp.pass = pass_.id;
+    const RenderSettings& rs = *settings_;
+    glUniformMatrix4fv(mp.viewProj, 1, GL_FALSE, &pass_.viewProj[0][0]);
+    glUniform3f(mp.ambient, rs.ambient.r, rs.ambient.g, rs.ambient.b);
+    setFogUniforms(mp);
+    if (light_) {
+        const Vec3 L = -math::normalize(light_->transform()->forward());
+        const float k = light_->intensity;
+        glUniform3f(mp.lightDir, L.x, L.y, L.z);
+        glUniform3f(mp.lightColor, light_->color.r * k, light_->color.g * k, light_->color.b * k);
+    } else {
+        glUniform3f(mp.lightDir, 0, 1, 0);
+        glUniform3f(mp.lightColor, 0, 0, 0);
+    }
+    glUniformMatrix4fv(mp.lightViewProj, 1, GL_FALSE, &lightViewProj_[0][0]);
+    glUniform1f(mp.shadowTexel, 2 * kShadowHalf / kShadowSize);
+}
+
+// ---- drawing ----
+void GLRenderer::drawMeshes(const Mat4& viewProj, Vec3 camPos, Vec3 camFwd, int mask, const Frustum& fr, bool sky) {
+    ++pass_.id;
+    pass_.viewProj = viewProj;
+    pass_.camPos = camPos;
+    pass_.prog = 0;
+    pass_.tex = pass_.sampler = 0;
+    pass_.frontFace = 0;
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, shadowTex_);
+    glBindSampler(1, sampShadow_);
+    glActiveTexture(GL_TEXTURE0);
+
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+    transparent_.clear();
+    opaque_.clear();
+    // Meshes wholly outside the shadowed box skip the shadow lookups, which
+    // would find full light there anyway. The margin covers the normal push.
+    const Frustum lightFr(lightViewProj_);
+    const float margin = 4 * kShadowHalf / kShadowSize;
+    // Beyond the end of the fog a mesh is the fog's colour: not drawn.
+    const float fogCull = fogCullDistance();
+    for (MeshItem& it : meshItems_) {
+        if (!inMask(mask, it.layer) || !fr.visible(it.center, it.radius)) continue;
+        if (glm::length(it.center - camPos) - it.radius > fogCull) continue;
+        prepareDraw(it, shadowsOn_ && lightFr.visible(it.center, it.radius + margin));
+        (it.mat->transparent ? transparent_ : opaque_).push_back(&it);
+    }
+    // Sorted by shader and texture, so state changes are few; within one,
+    // near to far, so the depth test rejects hidden pixels before shading
+    // them. Huge meshes (ground) go last, their centre says little.
+    auto depth = [&](const MeshItem* m) {
+        return m->radius > 100 ? 1e30f : std::max(0.f, glm::dot(m->center - camPos, camFwd) - m->radius);
+    };
+    std::sort(opaque_.begin(), opaque_.end(), [&](const MeshItem* a, const MeshItem* b) {
+        const bool hugeA = a->radius > 100, hugeB = b->radius > 100;
+        if (hugeA != hugeB) return hugeB;
+        if (a->variant != b->variant) return a->variant < b->variant;
+        if (a->tex != b->tex) return a->tex < b->tex;
+        return depth(a) < depth(b);
+    });
+    // Handed to the rasteriser in a few parts: a software driver's threads
+    // then fill the first part while this thread still sets up the rest,
+    // instead of all of it waiting for the swap.
+    constexpr long kParts = 4;
+    long total = 0, done = 0;
+    for (const MeshItem* it : opaque_) total += it->count;
+    for (const MeshItem* it : opaque_) {
+        drawMesh(*it);
+        done += it->count;
+        if (done * kParts >= total && it != opaque_.back()) {
+            glFlush();
+            done = 0;
+        }
+    }
+    if (sky) drawSky(viewProj);
+    if (!transparent_.empty()) {
+        // Far to near, so each blends over what lies behind it.
+        std::sort(transparent_.begin(), transparent_.end(), [&](const MeshItem* a, const MeshItem* b) {
+            return glm::dot(a->center - camPos, camFwd) > glm::dot(b->center - camPos, camFwd);
+        });
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glEnable(GL_CULL_FACE);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_FALSE);
+        for (const MeshItem* it : transparent_) drawMesh(*it);
+        glDepthMask(GL_TRUE);
+        glDisable(GL_BLEND);
+    }
+    glFrontFace(GL_CW);
+}
+
+void GLRenderer::prepareDraw(MeshItem& it, bool shadowed) {
+    const Material& mat = *it.mat;
+    it.tex = texture(mat.texture);
+    it.variant = (it.tex ? kTextured : 0u) | (mat.transparent ? 0u : kOpaque) | (settings_->fog ? kFogged : 0u);
+    if (!mat.unlit) it.variant |= kLit | (shadowed ? kShadowed : 0u);
+}
+
+void GLRenderer::drawMesh(const MeshItem& it) {
+    const Material& mat = *it.mat;
+    const glm::mat3 m3(it.model);
+    const float det = glm::determinant(m3);
+    if (std::fabs(det) < 1e-12f) return;  // flattened to nothing
+    const GLuint tex = it.tex;
+    const unsigned variant = it.variant;
+    MeshProgram* mp = meshProgram(variant);
+    if (!mp) {
+        pass_.tex = 0;  // an upload may have bound another texture
+        return;
+    }
+    useMeshProgram(*mp);
+    if (mp->model_ != it.model) {
+        mp->model_ = it.model;
+        glUniformMatrix4fv(mp->model, 1, GL_FALSE, &it.model[0][0]);
+        if (variant & kLit) {
+            mp->normalMat_ = glm::transpose(glm::inverse(m3));
+            glUniformMatrix3fv(mp->normalMat, 1, GL_FALSE, &mp->normalMat_[0][0]);
+        }
+    }
+    // A mirroring scale turns the winding around.
+    const GLenum front = det < 0 ? GL_CCW : GL_CW;
+    if (pass_.frontFace != front) {
+        glFrontFace(front);
+        pass_.frontFace = front;
+    }
+    const Vec4 color{mat.color.r, mat.color.g, mat.color.b, mat.color.a};
+    if (mp->color_ != color) {
+        mp->color_ = color;
+        glUniform4f(mp->color, color.x, color.y, color.z, color.w);
+    }
+    const Vec3 emission{mat.emission.r, mat.emission.g, mat.emission.b};
+    if (mp->emission_ != emission) {
+        mp->emission_ = emission;
+        glUniform3f(mp->emission, emission.x, emission.y, emission.z);
+    }
+    if (tex) {
+        const Vec2 tiling{mat.tiling.x, mat.tiling.y};
+        if (mp->tiling_ != tiling) {
+            mp->tiling_ = tiling;
+            glUniform2f(mp->tiling, tiling.x, tiling.y);
+        }
+        const GLuint sampler = mat.texture->repeat ? sampRepeat_ : sampClamp_;
+        if (pass_.tex != tex) {
+            glBindTexture(GL_TEXTURE_2D, tex);
+            pass_.tex = tex;
+        }
+        if (pass_.sampler != sampler) {
+            glBindSampler(0, sampler);
+            pass_.sampler = sampler;
+        }
+    }
+    glBindVertexArray(it.vao);
+    glDrawRangeElements(GL_TRIANGLES, 0, it.vertices ? it.vertices - 1 : 0, it.count, GL_UNSIGNED_INT, nullptr);
+}
+
+}  // namespace eng::glr

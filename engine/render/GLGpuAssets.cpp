@@ -1,0 +1,185 @@
+// GPU copies of the scene's textures and meshes, made when first drawn and
+// refreshed when their version stamps move. Pixels of a texture loaded from
+// the asset root are dropped once they are on the GPU (they can be read
+// again from the file); meshes keep theirs, the physics and batching use them.
+#include <algorithm>
+#include <cmath>
+
+#include "engine/render/GLRenderer.h"
+
+namespace eng::glr {
+
+void makeMeshVertexArray(GLuint& vao, GLuint& vbo, GLuint& ibo) {
+    glGenVertexArrays(1, &vao);
+    glGenBuffers(1, &vbo);
+    glGenBuffers(1, &ibo);
+    glBindVertexArray(vao);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), (void*)offsetof(MeshVertex, p));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), (void*)offsetof(MeshVertex, n));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), (void*)offsetof(MeshVertex, uv));
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), (void*)offsetof(MeshVertex, c));
+}
+
+void deleteMeshVertexArray(GLuint& vao, GLuint& vbo, GLuint& ibo) {
+    if (vao) glDeleteVertexArrays(1, &vao);
+    if (vbo) glDeleteBuffers(1, &vbo);
+    if (ibo) glDeleteBuffers(1, &ibo);
+    vao = vbo = ibo = 0;
+}
+
+GLuint GLRenderer::texture(const std::shared_ptr<Texture>& t) {
+    if (!t || t->width <= 0 || t->height <= 0) return 0;
+    auto found = textures_.find(t.get());
+    if (found != textures_.end() && found->second.id && found->second.version == t->version &&
+        found->second.ref.lock() == t)
+        return found->second.id;
+    const size_t n = size_t(t->width) * t->height * 4;
+    if (t->pixels.size() < n && !t->path.empty()) {
+        // Dropped after an earlier upload (another renderer, a lost copy): read it again.
+        std::string bytes;
+        const std::string full = e_.resources().resolve("resources/" + t->path + ".png");
+        Texture again;
+        if (!full.empty() && Resources::readFile(full, bytes) && decodePng(bytes, again) &&
+            again.width == t->width && again.height == t->height)
+            t->pixels = std::move(again.pixels);
+    }
+    if (t->pixels.size() < n) return 0;
+    GpuTexture& g = textures_[t.get()];
+    if (g.id && g.ref.lock() != t) {  // same address, another texture
+        glDeleteTextures(1, &g.id);
+        g = GpuTexture{};
+    }
+    if (!g.id) glGenTextures(1, &g.id);
+    g.ref = t;
+    g.version = t->version;
+    // Premultiplied on the way in: filtering and mipmaps then never bleed
+    // the colour of transparent texels into edges.
+    pixelScratch_.resize(n);
+    const uint8_t* src = t->pixels.data();
+    for (size_t i = 0; i < n; i += 4) {
+        unsigned a = src[i + 3];
+        pixelScratch_[i] = uint8_t((src[i] * a + 127) / 255);
+        pixelScratch_[i + 1] = uint8_t((src[i + 1] * a + 127) / 255);
+        pixelScratch_[i + 2] = uint8_t((src[i + 2] * a + 127) / 255);
+        pixelScratch_[i + 3] = uint8_t(a);
+    }
+    glBindTexture(GL_TEXTURE_2D, g.id);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->width, t->height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixelScratch_.data());
+    glGenerateMipmap(GL_TEXTURE_2D);
+    if (!t->path.empty()) {
+        t->pixels.clear();
+        t->pixels.shrink_to_fit();
+    }
+    if (pixelScratch_.size() > (1u << 22)) {  // a big one-off upload keeps no scratch behind
+        pixelScratch_.clear();
+        pixelScratch_.shrink_to_fit();
+    }
+    return g.id;
+}
+
+GpuMesh* GLRenderer::mesh(const std::shared_ptr<Mesh>& m) {
+    if (!m) return nullptr;
+    GpuMesh& g = meshes_[m.get()];
+    if (g.vao && g.ref.lock() != m) {
+        deleteMeshVertexArray(g.vao, g.vbo, g.ibo);
+        g = GpuMesh{};
+    }
+    if (g.vao && g.version == m->version) return g.count > 0 ? &g : nullptr;
+    if (!g.vao) {
+        makeMeshVertexArray(g.vao, g.vbo, g.ibo);
+        glBindVertexArray(0);
+    }
+    g.ref = m;
+    g.version = m->version;
+    ++g.uploads;
+
+    const size_t nv = m->vertices.size();
+    const bool hasN = m->normals.size() == nv, hasUv = m->uv.size() == nv, hasC = m->colors.size() == nv;
+    // Triangles with an index outside the vertices are dropped, not drawn.
+    indexScratch_.clear();
+    for (size_t i = 0; i + 2 < m->triangles.size(); i += 3) {
+        int a = m->triangles[i], b = m->triangles[i + 1], c = m->triangles[i + 2];
+        if (a < 0 || b < 0 || c < 0 || size_t(a) >= nv || size_t(b) >= nv || size_t(c) >= nv) continue;
+        indexScratch_.push_back(uint32_t(a));
+        indexScratch_.push_back(uint32_t(b));
+        indexScratch_.push_back(uint32_t(c));
+    }
+    meshScratch_.resize(nv);
+    Vec3 lo{1e30f}, hi{-1e30f};
+    for (size_t i = 0; i < nv; ++i) {
+        MeshVertex& v = meshScratch_[i];
+        const Vec3 p = m->vertices[i];
+        lo = glm::min(lo, p);
+        hi = glm::max(hi, p);
+        v.p[0] = p.x, v.p[1] = p.y, v.p[2] = p.z;
+        const Vec3 n = hasN ? m->normals[i] : Vec3{0};
+        v.n[0] = n.x, v.n[1] = n.y, v.n[2] = n.z;
+        const Vec2 uv = hasUv ? m->uv[i] : Vec2{0};
+        v.uv[0] = uv.x, v.uv[1] = uv.y;
+        const Color c = hasC ? m->colors[i] : Color{1, 1, 1, 1};
+        v.c[0] = c.r, v.c[1] = c.g, v.c[2] = c.b, v.c[3] = c.a;
+    }
+    if (!hasN) {
+        // Area-weighted vertex normals (flat where triangles share no vertices).
+        for (size_t i = 0; i < indexScratch_.size(); i += 3) {
+            uint32_t a = indexScratch_[i], b = indexScratch_[i + 1], c = indexScratch_[i + 2];
+            Vec3 n = glm::cross(m->vertices[b] - m->vertices[a], m->vertices[c] - m->vertices[a]);
+            for (uint32_t k : {a, b, c})
+                for (int j = 0; j < 3; ++j) meshScratch_[k].n[j] += n[j];
+        }
+        for (auto& v : meshScratch_) {
+            Vec3 n{v.n[0], v.n[1], v.n[2]};
+            float l = glm::length(n);
+            n = l > 0 ? n / l : Vec3{0, 1, 0};
+            v.n[0] = n.x, v.n[1] = n.y, v.n[2] = n.z;
+        }
+    }
+    g.center = nv ? (lo + hi) * 0.5f : Vec3{0};
+    g.radius = nv ? glm::length(hi - lo) * 0.5f : 0;
+    g.count = GLsizei(indexScratch_.size());
+    g.vertices = GLuint(nv);
+
+    // A mesh that changed before is one the game keeps changing (skid
+    // marks): stream it into a freshly allocated store so the driver never waits
+    // for the previous frame's draw.
+    const GLenum usage = g.uploads > 1 ? GL_STREAM_DRAW : GL_STATIC_DRAW;
+    glBindVertexArray(g.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+    const size_t vb = nv * sizeof(MeshVertex), ib = indexScratch_.size() * sizeof(uint32_t);
+    if (vb > g.vboBytes || g.uploads == 1) g.vboBytes = g.uploads > 1 ? vb + vb / 2 : vb;
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(g.vboBytes), nullptr, usage);
+    if (vb) glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(vb), meshScratch_.data());
+    if (ib > g.iboBytes || g.uploads == 1) g.iboBytes = g.uploads > 1 ? ib + ib / 2 : ib;
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(g.iboBytes), nullptr, usage);
+    if (ib) glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, GLsizeiptr(ib), indexScratch_.data());
+    glBindVertexArray(0);
+    return g.count > 0 ? &g : nullptr;
+}
+
+void GLRenderer::collectGarbage() {
+    for (auto it = textures_.begin(); it != textures_.end();) {
+        if (it->second.ref.expired()) {
+            glDeleteTextures(1, &it->second.id);
+            it = textures_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto it = meshes_.begin(); it != meshes_.end();) {
+        if (it->second.ref.expired()) {
+            deleteMeshVertexArray(it->second.vao, it->second.vbo, it->second.ibo);
+            it = meshes_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+}  // namespace eng::glr

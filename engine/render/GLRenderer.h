@@ -1,0 +1,333 @@
+#pragma once
+// Inside the GL backend: the renderer's state shared by its parts, one file
+// each — GLRenderer.cpp (the frame, cameras, screenshots), GLGpuAssets.cpp
+// (GPU copies of textures and meshes), GLBatches.cpp (the scene's meshes,
+// static batches, culling, sorted draws), GLShadows.cpp, GLSky.cpp (sky and
+// fog) and GLSprites.cpp (sprites, texts, canvases, the GUI pass). Only the
+// backend includes this; the rest of the engine sees Renderer.h.
+#include <epoxy/gl.h>
+
+#include <cstring>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/Components.h"
+#include "engine/core/Engine.h"
+#include "engine/core/SceneChanges.h"
+#include "engine/render/FontAtlas.h"
+#include "engine/render/Renderer.h"
+
+namespace eng::glr {
+
+struct MeshVertex {
+    float p[3];
+    float n[3];
+    float uv[2];
+    float c[4];
+};
+
+struct QuadVertex {
+    float p[3];
+    float uv[2];
+    float c[4];
+    float mode;  // 0 texture, 1 distance-field text
+};
+
+struct GpuTexture {
+    std::weak_ptr<Texture> ref;
+    GLuint id = 0;
+    unsigned long long version = 0;
+};
+
+struct GpuMesh {
+    std::weak_ptr<Mesh> ref;
+    GLuint vao = 0, vbo = 0, ibo = 0;
+    GLsizei count = 0;
+    GLuint vertices = 0;
+    unsigned long long version = 0;
+    size_t vboBytes = 0, iboBytes = 0;
+    Vec3 center{0};
+    float radius = 0;
+    int uploads = 0;
+};
+
+// One draw of the frame: a mesh on its own or a static batch.
+struct MeshItem {
+    const Material* mat;
+    GLuint vao;
+    GLsizei count;
+    GLuint vertices;  // indices run below this: a ranged draw spares the driver a scan
+    Mat4 model;
+    int layer;
+    Vec3 center;
+    float radius;
+    bool castShadows;
+    bool still;  // a static batch: drawn into the cached shadow map
+    // Set by the pass that draws it: the shader variant and the texture.
+    unsigned variant = 0;
+    GLuint tex = 0;
+};
+
+// Static batching: meshes that have not moved for a few frames are merged,
+// in world space, with every other such mesh of the same material in the
+// same cell of the world. A level of thousands of boxes then costs a few
+// dozen draw calls, which is what a software rasteriser and a phone's driver
+// need; a cell is also what culling tests against the view and the fog.
+struct BatchKey {
+    float emission[3];  // colours and tiling go into the vertices
+    const Texture* texture;
+    bool unlit;
+    bool castShadows;
+    int layer;
+    int cellX, cellZ;
+    bool operator==(const BatchKey& o) const { return std::memcmp(this, &o, sizeof *this) == 0; }
+};
+struct BatchKeyHash {
+    size_t operator()(const BatchKey& k) const {
+        const unsigned char* p = reinterpret_cast<const unsigned char*>(&k);
+        uint64_t h = 1469598103934665603ull;
+        for (size_t i = 0; i < sizeof k; ++i) h = (h ^ p[i]) * 1099511628211ull;
+        return size_t(h);
+    }
+};
+struct StaticBatch {
+    BatchKey key;
+    std::vector<int> members;  // mesh entries
+    // The meshes it was built from and their versions: a mesh the game
+    // changes sends its users back to drawing on their own.
+    std::vector<std::pair<std::shared_ptr<const Mesh>, unsigned long long>> meshes;
+    bool dirty = false;  // listed to be rebuilt this frame
+    GLuint vao = 0, vbo = 0, ibo = 0;
+    GLsizei count = 0;
+    GLuint vertices = 0;
+    Vec3 center{0};
+    float radius = 0;
+    Material material;
+};
+
+// A mesh renderer of the scene, from the moment it is enabled on an active
+// object. It is drawn on its own until it stayed still for a few frames,
+// then from its cell's batch, until it moves or changes again.
+struct MeshEntry {
+    MeshRenderer* mr = nullptr;  // null: a free slot
+    StaticBatch* batch = nullptr;
+    int memberIndex = -1;  // in batch->members
+    int dynIndex = -1;     // in the list of meshes drawn on their own
+    unsigned long long touched = 0;  // frame it last moved or changed
+    int stableFrames = 0;
+    int kicks = 0;  // times it left a batch
+    const Mesh* mesh = nullptr;
+    unsigned long long meshVersion = 0;
+};
+constexpr int kStableFrames = 3;               // unmoved this long counts as still
+constexpr int kMaxKicks = 2;                   // moved out of a batch this often: stays out
+constexpr float kBatchCell = 128.f;  // metres of world per batch: few draws, still culled
+constexpr size_t kMaxBatchedVertices = 20000;  // bigger meshes draw on their own
+
+struct QuadItem {
+    const Component* comp;  // SpriteRenderer or TextMesh
+    bool text;
+    Mat4 model;
+    int layer;
+    int order;
+    Vec3 pos;
+    float dist = 0;
+};
+
+struct QuadBatch {
+    GLuint tex;
+    GLuint sampler;
+    GLint first;
+    GLsizei count;
+};
+
+struct Frustum {
+    Vec4 planes[6];
+    explicit Frustum(const Mat4& m);
+    bool visible(Vec3 c, float r) const {
+        for (auto& p : planes)
+            if (glm::dot(Vec3(p), c) + p.w < -r) return false;
+        return true;
+    }
+};
+
+struct CameraMatrices {
+    Mat4 view, proj, viewProj;
+    Vec3 pos, fwd;
+};
+// World to GL clip space for a camera.
+CameraMatrices cameraMatrices(const Camera& cam, float aspect);
+
+inline Vec4 premul(const Color& c) { return {c.r * c.a, c.g * c.a, c.b * c.a, c.a}; }
+inline bool inMask(int mask, int layer) { return layer >= 0 && layer < 32 && ((unsigned(mask) >> layer) & 1u); }
+float maxScale(const Mat4& m);
+// A vertex array for MeshVertex data with its vertex and index buffers; left bound.
+void makeMeshVertexArray(GLuint& vao, GLuint& vbo, GLuint& ibo);
+void deleteMeshVertexArray(GLuint& vao, GLuint& vbo, GLuint& ibo);
+
+class GLRenderer final : public IRenderer, public RenderListener {
+public:
+    explicit GLRenderer(Engine& e);
+    ~GLRenderer() override;
+    void render(Engine& e) override { renderTo(e, 0); }
+    bool screenshot(Engine& e, const std::string& path) override;
+
+    void meshJoined(MeshRenderer* m) override;
+    void meshLeft(MeshRenderer* m) override;
+    void meshChanged(MeshRenderer* m) override;
+
+private:
+    // ---- the frame (GLRenderer.cpp) ----
+    void renderTo(Engine& e, GLuint fbo);
+    void drawCamera(const Camera& cam, int W, int H);
+    bool ensurePrograms();
+
+    // ---- GPU copies (GLGpuAssets.cpp) ----
+    GLuint texture(const std::shared_ptr<Texture>& t);
+    GpuMesh* mesh(const std::shared_ptr<Mesh>& m);
+    void collectGarbage();
+
+    // ---- scene meshes and batches (GLBatches.cpp) ----
+    void syncScene();
+    void touchEntry(int idx);
+    void leaveBatch(MeshEntry& en);
+    void joinBatch(int idx);
+    bool batchable(const MeshEntry& en) const;
+    void buildBatch(StaticBatch& b);
+    void dropBatch(StaticBatch& b);
+    void collectItems();
+    void drawMeshes(const Mat4& viewProj, Vec3 camPos, Vec3 camFwd, int mask, const Frustum& fr, bool sky);
+    void prepareDraw(MeshItem& it, bool shadowed);
+    void drawMesh(const MeshItem& it);
+
+    // Mesh shader variants, one per set of features, built when first used.
+    enum : unsigned { kTextured = 1, kLit = 2, kShadowed = 4, kFogged = 8, kOpaque = 16, kVariants = 32 };
+    struct MeshProgram {
+        GLuint prog = 0;
+        bool tried = false;
+        GLint model, viewProj, normalMat, tiling, color, emission, tex;
+        GLint lightDir, lightColor, ambient, shadowMap, lightViewProj, shadowTexel;
+        GLint camPos, fogColor, fog;
+        unsigned long long pass = 0;  // whose camera uniforms it holds
+        // Last values set: batches share most of them, so most draws set none.
+        Mat4 model_{0};
+        glm::mat3 normalMat_{0};
+        Vec4 color_{-1};
+        Vec3 emission_{-1};
+        Vec2 tiling_{-1};
+    };
+    MeshProgram* meshProgram(unsigned variant);
+    void useMeshProgram(MeshProgram& mp);
+
+    // ---- shadows (GLShadows.cpp) ----
+    void shadowPass();
+    void drawCasters(bool still, const Frustum& fr, int mask);
+
+    // ---- sky and fog (GLSky.cpp) ----
+    void drawSky(const Mat4& viewProj);
+    void setFogUniforms(const MeshProgram& mp) const;
+    // Fully fogged beyond this distance from the camera (infinite without fog).
+    float fogCullDistance() const;
+
+    // ---- sprites, texts, canvases, GUI (GLSprites.cpp) ----
+    void collectQuads();
+    void drawWorldQuads(const Mat4& viewProj, Vec3 camPos, Vec3 camFwd, int mask, const Frustum& fr);
+    void draw2D(int W, int H);
+    void drawCanvasTree(Transform* t, float scale, int H);
+    void addQuad(GLuint tex, bool sdf, const Vec3 corners[4], const Vec2 uvs[4], Vec4 color);
+    void addScreenQuad(GLuint tex, bool sdf, const Rect& r, const GuiMatrix* m, Vec2 uv0, Vec2 uv1, Vec4 color);
+    void addScreenText(const std::string& text, bool bold, float px, const Rect& r, int halign, int valign,
+                       bool wrap, const GuiMatrix* m, Vec4 color);
+    void addNineSlice(GLuint tex, const Rect& r, const GuiMatrix* m, Vec4 color);
+    void flushQuads(const Mat4& viewProj);
+    void syncFonts();
+    bool loadFonts();
+    FontAtlas& font(bool bold) {
+        loadFonts();
+        return (bold || !book_.loaded()) ? bold_ : book_;
+    }
+    GLuint fontTex(bool bold) { return (bold || !book_.loaded()) ? boldTex_ : bookTex_; }
+    GLuint panelTexture();
+    GLuint whiteTexture();
+
+    Engine& e_;
+    GLuint shadowProg_ = 0, skyProg_ = 0, quadProg_ = 0;
+    bool programsTried_ = false;
+    GLuint emptyVao_ = 0, quadVao_ = 0, quadVbo_ = 0;
+    size_t quadVboBytes_ = 0;
+    GLuint sampRepeat_ = 0, sampClamp_ = 0, sampFont_ = 0, sampShadow_ = 0;
+    GLuint whiteTex_ = 0, panelTex_ = 0;
+    GLuint shotFbo_ = 0, shotColor_ = 0, shotDepth_ = 0;
+    int shotW_ = 0, shotH_ = 0;
+    FontAtlas bold_, book_;
+    bool fontsTried_ = false;
+    GLuint boldTex_ = 0, bookTex_ = 0;
+
+    std::unordered_map<const Texture*, GpuTexture> textures_;
+    std::unordered_map<const Mesh*, GpuMesh> meshes_;
+
+    // The scene's meshes, kept from frame to frame.
+    std::vector<MeshEntry> entries_;
+    std::vector<int> freeEntries_;
+    std::unordered_map<const MeshRenderer*, int> entryOf_;
+    std::vector<int> dynamic_;  // entries drawn on their own
+    std::unordered_map<BatchKey, StaticBatch, BatchKeyHash> batches_;
+    std::vector<StaticBatch*> dirtyBatches_;
+    bool stillCastersChanged_ = true;  // a shadow-casting batch was rebuilt or dropped
+
+    // Per-frame lists and scratch, kept to avoid allocations.
+    std::vector<Transform*> moved_;
+    std::vector<MeshItem> meshItems_;
+    std::vector<MeshItem*> transparent_, opaque_;
+    std::vector<QuadItem> quadItems_;
+    std::vector<QuadItem*> quadOrder_;
+    std::vector<QuadVertex> quads_;
+    std::vector<QuadBatch> quadBatches_;
+    std::vector<MeshVertex> meshScratch_;
+    std::vector<uint32_t> indexScratch_;
+    std::vector<Vec3> normalScratch_;
+    std::vector<uint8_t> pixelScratch_;
+    std::vector<Canvas*> canvases_;
+    std::vector<GUITexture*> guiTextures_;
+    TextLayout layout_;
+
+    MeshProgram meshProgs_[kVariants];
+    // Camera state of the mesh pass, uploaded to each variant on first use.
+    struct MeshPass {
+        unsigned long long id = 0;
+        Mat4 viewProj{1};
+        Vec3 camPos{0};
+        GLuint prog = 0, tex = 0, sampler = 0;
+        GLenum frontFace = 0;
+    } pass_;
+    GLint shModel_ = -1, shLvp_ = -1;
+    GLint skyInv_ = -1, skyHorizon_ = -1, skyTop_ = -1, skyFog_ = -1, skyFogOn_ = -1;
+    GLint qViewProj_ = -1, qTex_ = -1, qEdge_ = -1;
+
+    // Shadows: still casters are drawn into a cached map around a centre
+    // that moves only when the view has gone far from it (or the sun or a
+    // still caster moved); each frame copies it into one of two maps, used
+    // in turn, and adds what moves.
+    static constexpr int kShadowSize = 1024;
+    static constexpr float kShadowHalf = 34.f;    // half the side of the shadowed square, metres
+    static constexpr float kShadowRecentre = 9.f;  // the view may wander this far from its centre
+    GLuint stillFbo_ = 0, stillTex_ = 0;
+    GLuint shadowFbos_[2] = {0, 0}, shadowTexs_[2] = {0, 0};
+    GLuint shadowTex_ = 0;  // this frame's
+    bool shadowMapsTried_ = false, shadowMapsOk_ = false;
+    bool stillValid_ = false;
+    Vec3 stillCentre_{0}, stillLight_{0};
+    int stillMask_ = 0;
+    bool shadowsOn_ = false;
+    Mat4 lightViewProj_{1};
+
+    // Scene state of the frame.
+    const Light* light_ = nullptr;
+    RenderSettings defaults_;
+    const RenderSettings* settings_ = nullptr;
+    unsigned long long frame_ = 0;
+    bool failed_ = false;
+};
+
+}  // namespace eng::glr
