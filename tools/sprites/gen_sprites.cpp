@@ -574,13 +574,14 @@ Image coin(int s) {
     return img;
 }
 
-Image dialogPanel() {
+// The dialog and results panel: a rounded card with a title band.
+Image panelOf(Color fill) {
     const int w = 720, h = 440;
     Image img(w, h);
     V2 c{w * 0.5f, h * 0.5f - 3.0f};
     Field panel = field(w, h, [=](V2 p) { return sdBox(p, c, {w * 0.5f - 12.0f, h * 0.5f - 14.0f}, 32.0f); });
     img.fill(shifted(panel, 0, 6), hex(0x000000, 0.45f), 0.0f, 12.0f);
-    img.fill(panel, kPanel);
+    img.fill(panel, fill);
     Field title = intersect(offset(panel, -6.0f), field(w, h, [](V2 p) { return p.y - 96.0f; }));
     img.fill(title, hex(0xffffff, 0.06f));
     img.fill(field(w, h, [=](V2 p) { return sdBox(p, {c.x, 98.0f}, {w * 0.5f - 60.0f, 1.0f}, 1.0f); }),
@@ -589,12 +590,18 @@ Image dialogPanel() {
     return img;
 }
 
+Image dialogPanel() { return panelOf(kPanel); }
+
+// Dialogs that rise over a screen hide it: nothing beneath reads through.
+Image dialogPanelSolid() { return panelOf(kPanelSolid); }
+
 Image lockOverlay() {
     const int s = 256;
     Image img(s, s);
     V2 c{s * 0.5f, s * 0.5f - 3.0f};
     Field card = field(s, s, [=](V2 p) { return sdBox(p, c, {114.0f, 114.0f}, 30.0f); });
-    img.fill(card, hex(0x5a606a, 0.72f));
+    // Opaque: the tile's number must not show in pieces around the padlock.
+    img.fill(card, hex(0x4a505a));
     Field lock = iconPadlock(s, s, {{c.x, c.y - 6.0f}, 76.0f});
     img.fill(shifted(lock, 0, 4), hex(0x000000, 0.4f), 0.0f, 6.0f);
     img.fill(lock, vgrad(c.y - 60, hex(0xffffff), c.y + 60, hex(0xcfd5dd)));
@@ -961,6 +968,7 @@ void catalogue() {
     addButton("2D/UI/button_dark", [] { return plainButton(320, 112, Tone::Dark); });
 
     add("2D/UI/dialog_panel", dialogPanel);
+    add("2D/UI/dialog_panel_solid", dialogPanelSolid);
     add("2D/UI/star", [] { return starSprite(true); });
     add("2D/UI/star_empty", [] { return starSprite(false); });
     add("2D/UI/lock", lockOverlay);
