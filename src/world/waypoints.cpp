@@ -1,0 +1,87 @@
+#include "world/waypoints.h"
+
+#include "engine/core/Engine.h"
+#include "engine/core/Reflect.h"
+#include "engine/physics/Rigidbody.h"
+#include "game/GameKeys.h"
+#include "game/SceneContract.h"
+#include "level/HudCameraScript.h"
+
+using namespace eng;
+
+void waypoints::reflect(Reflector& r) {
+    r.field("speed", speed);
+    r.field("waypoint", waypoint);
+    r.field("target", target);
+    r.field("rotation", rotation);
+    r.field("temp", temp);
+}
+
+Transform* waypoints::marker(int i) const {
+    if (i < 0 || i >= (int)target.size()) return nullptr;
+    return target[(size_t)i].get();
+}
+
+void waypoints::start() {
+    GameObject* hud = engine().find(game::objname::HudCamera);
+    hudCameraObj = Ref<GameObject>(hud);
+    hudScript = Ref<HudCameraScript>(hud ? hud->getComponent<HudCameraScript>() : nullptr);
+}
+
+void waypoints::update() {
+    temp = Ref<Transform>(marker(waypoint));
+    Rigidbody* rb = getComponent<Rigidbody>();
+    if (rb) rb->drag = 0;
+
+    IPhysics* phys = engine().physics();
+    const Ray ray{transform()->position() + math::up() * kRayLift, transform()->forward()};
+    if (phys && phys->raycast(ray, hit, kLookAhead)) {
+        GameObject* g = hit.gameObject;
+        if (g && (g->compareTag(game::tag::Collider) || g->compareTag(game::tag::traffic))) {
+            engine().log().info(g->name);
+            return;
+        }
+        // Something else ahead (a building, a cone): the car drives on, even in a pause.
+        move(true);
+        return;
+    }
+    move(engine().prefs().getInt(game::pref::pausetouch) == 0);
+}
+
+void waypoints::move(bool go) {
+    if (!go) return;
+    Transform* t = transform();
+    if (Transform* m = temp.get()) {
+        const Vec3 to = m->position() - t->position();
+        if (glm::dot(to, to) > 1e-12f) rotation = math::lookRotation(to, math::up());
+        t->setRotation(math::slerp(t->rotation(), rotation, kTurnRate * engine().deltaTime()));
+    }
+    t->translate(Vec3{0, 0, speed * engine().deltaTime()}, Transform::Space::Self);
+}
+
+// Every trigger counts, marker or not: the loop moves on by one.
+void waypoints::onTriggerEnter(Collider*) {
+    if (target.empty()) return;
+    if (Transform* m = marker(waypoint)) m->gameObject()->setActive(false);
+    waypoint += 1;
+    if (waypoint >= (int)target.size() || waypoint < 0) waypoint = 0;
+    if (Transform* m = marker(waypoint)) m->gameObject()->setActive(true);
+}
+
+void waypoints::onCollisionEnter(const Collision& c) {
+    GameObject* other = c.gameObject;
+    if (!other || !other->compareTag(game::tag::Truck)) return;
+    engine().log().info("Hit with Truck");
+    engine().platform().vibrate();
+    if (HudCameraScript* hud = hudScript.get()) hud->isPause = true;
+    if (Rigidbody* rb = getComponent<Rigidbody>()) rb->isKinematic = true;
+    engine().prefs().setInt(game::pref::pausetouch, 1);
+    startRoutine("WaitYar", WaitYar());
+}
+
+Routine waypoints::WaitYar() {
+    co_await WaitSeconds{kCrashDelay};
+    engine().log().info("wait");
+    if (HudCameraScript* hud = hudScript.get()) hud->gameOverFunction();
+    stopRoutines("WaitYar");
+}
