@@ -14,5 +14,10 @@ void TruckFollower::lateUpdate() {
         t = engine().findWithTag(game::tag::Truck);
         truck = Ref<GameObject>(t);
     }
-    if (t) transform()->setPosition(t->transform()->position() + offset);
+    if (!t) return;
+    Vec3 ahead = t->transform()->forward();
+    ahead.y = 0;
+    ahead = glm::dot(ahead, ahead) > 1e-8f ? glm::normalize(ahead) : Vec3{0, 0, 1};
+    const Vec3 right{ahead.z, 0, -ahead.x};
+    transform()->setPosition(t->transform()->position() + right * offset.x + Vec3{0, offset.y, 0} + ahead * offset.z);
 }

@@ -96,9 +96,17 @@ std::vector<Course> courses() {
         c.reverseBay = d.bay;
         c.obstacles = d.kind;
         c.look = d.look;
+        // Traffic grows with the career; it keeps off the course's streets and crossings.
+        c.world.trafficCars = 8 + d.level / 2;
+        c.world.turningCars = 3;
+        c.world.roadWorks = d.level % 4 == 2 ? 1 : 0;
         if (d.level == 0) {
             c.margin = 2;  // free mode: a wider city to roam
             c.parkedCars = 30;
+            // Traffic on every street the course leaves free, a queue at road works.
+            c.world.everyStreet = true;
+            c.world.trafficCars = 50;
+            c.world.roadWorks = 1;
         }
         // Deliveries: loose cargo on a flatbed out of the industrial estate, a box trailer from the docks.
         if (d.level == 4)

@@ -11,6 +11,7 @@
 #include "Pieces.h"
 #include "PhysicsJson.h"
 #include "Trucks.h"
+#include "World.h"
 
 namespace lv {
 
@@ -264,7 +265,8 @@ J levelScene(const Course& c, DriveLine& line) {
             if (iz < gz1) addChild(roads, road("Road", {x, z + kPitch / 2}, kPitch - kRoadWidth, false, true));
             if (ix < gx1) addChild(roads, road("Road", {x + kPitch / 2, z}, kPitch - kRoadWidth, true, true));
         }
-    objects.push_back(roads);
+    const Grid grid{gx0, gx1, gz0, gz1};
+    const WorldPlan plan = planWorld(c, grid);
 
     // Blocks inside the grid; a ring of taller blocks closes the city off.
     // Blocks away from the course are plain.
@@ -294,8 +296,26 @@ J levelScene(const Course& c, DriveLine& line) {
                               {X1 + hw, Z0 - hw - depth, X1 + hw + depth, Z1 + hw + depth},
                               {X0 - hw, Z0 - hw - depth, X1 + hw, Z0 - hw},
                               {X0 - hw, Z1 + hw, X1 + hw, Z1 + hw + depth}};
-        for (const Edge& e : ring) block(objects, rng, bi++, e.x0, e.z0, e.x1, e.z1, false, true, true);
+        // The east edge opens where turning cars leave town; the street runs on into the fog.
+        std::vector<double> cuts = plan.exits;
+        std::sort(cuts.begin(), cuts.end());
+        for (int i = 0; i < 4; ++i) {
+            const Edge& e = ring[i];
+            if (i != 1 || cuts.empty()) {
+                block(objects, rng, bi++, e.x0, e.z0, e.x1, e.z1, false, true, true);
+                continue;
+            }
+            double z = e.z0;
+            for (double cz : cuts) {
+                if (cz - hw - z > 8) block(objects, rng, bi++, e.x0, z, e.x1, cz - hw, false, true, true);
+                z = cz + hw;
+                const double len = depth + 200;
+                addChild(roads, road("Road", {X1 + hw + len / 2, cz}, len, true, true));
+            }
+            if (e.z1 - z > 8) block(objects, rng, bi++, e.x0, z, e.x1, e.z1, false, true, true);
+        }
     }
+    objects.push_back(roads);
 
     // ---- the course ----
     std::vector<Seg> segs;
@@ -486,7 +506,9 @@ J levelScene(const Course& c, DriveLine& line) {
         objects.push_back(cam1);
     }
 
-    objects.push_back(hud(c.level));
+    J hudCamera = hud(c.level);
+    addWorld(objects, hudCamera, c, plan);
+    objects.push_back(hudCamera);
     return J{{"objects", objects}};
 }
 

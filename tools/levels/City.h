@@ -29,6 +29,23 @@ enum class Obstacles {
     Lanes,   // one lane blocked at a time, alternating: the driver swerves around
 };
 
+// The level world around a course: traffic, turning cars, road works,
+// checkpoints and the navigation arrow. Every course carries one; the
+// generator lays it out on the course's city (World.h).
+struct WorldSpec {
+    int trafficCars = 8;        // cars looping around blocks (at most what the free blocks hold)
+    int carsPerLoop = 3;        // most cars on one block's loop, spread along it
+    bool everyStreet = false;   // loops round every block clear of the course's streets, crossings
+                                // the course passes included (free mode); else only blocks the
+                                // course does not touch at all
+    double trafficSpeed = 5;    // m/s
+    int turningCars = 2;        // cars that turn right at a crossing off the course and leave town eastward
+    double turningSpeed = 6;    // m/s
+    int roadWorks = 0;          // loops closed by road works, their cars queued behind it
+    int checkpoints = -1;       // one after the start and after every corner; n >= 0 keeps the first n
+    bool arrow = true;          // navigation arrow over the truck, its route along the course
+};
+
 struct Course {
     int level = 1;
     std::vector<P2> points;   // start, the corners, finish; on grid lines
@@ -41,6 +58,7 @@ struct Course {
     int margin = 1;            // blocks of city beyond the course on every side
     Look look;
     std::optional<TrailerSpec> trailer;  // every truck pulls this trailer (Trailers.h)
+    WorldSpec world;
 };
 
 // The route of a course from moves of whole blocks, e.g. "N4 E2 S1": the

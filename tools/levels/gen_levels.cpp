@@ -9,6 +9,7 @@
 #include "City.h"
 #include "Hud.h"
 #include "Pieces.h"
+#include "Traffic.h"
 #include "Trucks.h"
 
 namespace fs = std::filesystem;
@@ -48,6 +49,7 @@ int main(int argc, char** argv) {
     ok &= write(root / "resources" / (std::string(lv::kSkidSoundPath) + ".json"), lv::skidSoundTemplate());
     for (const auto& [path, doc] : lv::levelPieces()) ok &= write(root / "resources" / (path + ".json"), doc);
     ok &= write(root / "resources" / "Skip Level GamePlay.json", lv::skipLevelGamePlay());
+    for (const auto& [file, doc] : lv::trafficPieces()) ok &= write(root / "resources" / file, doc);
     for (const auto& c : lv::courses()) {
         if (c.trailer) {
             const std::string problem = lv::trailerProblem(*c.trailer);
