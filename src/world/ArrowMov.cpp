@@ -5,13 +5,17 @@
 
 using namespace eng;
 
-// In world space toward the local coordinates: meant for objects without a parent.
-void ArrowMov::start() {
-    const Vec3 p = transform()->localPosition();
+void ArrowMov::pingPong(GameObject* obj, Vec3 to, float time) {
     TweenParams tp;
-    tp.time = kTime;
+    tp.time = time;
     tp.ease = Ease::Linear;
     tp.loop = LoopMode::PingPong;
     tp.z = false;
-    engine().tweens().move(gameObject(), Vec3{p.x, p.y + kRise, 0}, tp);
+    obj->engine().tweens().move(obj, to, tp);
+}
+
+// In world space toward the local coordinates: meant for objects without a parent.
+void ArrowMov::start() {
+    const Vec3 p = transform()->localPosition();
+    pingPong(gameObject(), Vec3{p.x, p.y + kRise, 0}, kTime);
 }

@@ -8,4 +8,6 @@ public:
     static constexpr float kRise = 0.5f;
     static constexpr float kTime = 0.6f;
     void start() override;
+    // An endless linear ping-pong move in world space to (to.x, to.y), z untouched.
+    static void pingPong(eng::GameObject* obj, eng::Vec3 to, float time);
 };

@@ -1,7 +1,6 @@
 #include "world/ArrowMovey.h"
 
-#include "engine/core/Engine.h"
-#include "engine/core/Tween.h"
+#include "world/ArrowMov.h"
 
 using namespace eng;
 
@@ -9,10 +8,5 @@ using namespace eng;
 // an unrotated object swings between its start and (0, 2).
 void ArrowMovey::start() {
     const Quat q = transform()->localRotation();
-    TweenParams tp;
-    tp.time = kTime;
-    tp.ease = Ease::Linear;
-    tp.loop = LoopMode::PingPong;
-    tp.z = false;
-    engine().tweens().move(gameObject(), Vec3{q.x, q.y + kRise, 0}, tp);
+    ArrowMov::pingPong(gameObject(), Vec3{q.x, q.y + kRise, 0}, kTime);
 }
