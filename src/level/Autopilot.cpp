@@ -15,6 +15,7 @@
 #include "engine/physics/Rigidbody.h"
 #include "game/GameKeys.h"
 #include "game/SceneContract.h"
+#include "vehicle/Cargo.h"
 
 namespace hauler {
 
@@ -173,6 +174,10 @@ void Autopilot::drive() {
     // can change nothing then.
     if (e_.prefs().getInt(game::pref::selection) == 0) return;
 
+    if (truck_ != truck) {
+        truck_ = truck;
+        looseCargo_ = truck->getComponentInChildren<Cargo>(true) != nullptr;
+    }
     const float dt = (float)e_.time().unscaledDeltaTime;
     Transform* t = truck->transform();
     const Vec3 p3 = t->position();
@@ -246,11 +251,13 @@ void Autopilot::drive() {
     set(Left, want < axis - 0.08f);
 
     // Speed: cruise on straights, slow for turns and the finish, wait for traffic.
-    float cruise = 38 / 3.6f;
-    const float turn = turnAhead(index_, 34);
-    if (turn > 60) cruise = 17 / 3.6f;
-    else if (turn > 30) cruise = 21 / 3.6f;
-    else if (turn > 14) cruise = 30 / 3.6f;
+    // Loose cargo: slower everywhere, turns seen from further off, no hard braking.
+    const float k = looseCargo_ ? 0.85f : 1.f;
+    float cruise = 38 / 3.6f * k;
+    const float turn = turnAhead(index_, looseCargo_ ? 50.f : 34.f);
+    if (turn > 60) cruise = 17 / 3.6f * k;
+    else if (turn > 30) cruise = 21 / 3.6f * k;
+    else if (turn > 14) cruise = 30 / 3.6f * k;
     const float toFinish = glm::length((hasReverse ? pts[forwardEnd - 1] : line_.finish) - p);
     if (!reversing && toFinish < 35) cruise = std::min(cruise, hasReverse ? 10 / 3.6f : 16 / 3.6f);
     if (reversing) cruise = 2.5f;
@@ -278,7 +285,7 @@ void Autopilot::drive() {
     } else {
         set(Down, false);
         set(Up, v < cruise - 0.5f);
-        set(Brake, v > cruise + 2.5f || (cruise == 0 && v > 0.2f));
+        set(Brake, v > cruise + (looseCargo_ ? 4.f : 2.5f) || (cruise == 0 && v > 0.2f));
     }
 }
 

@@ -58,6 +58,8 @@ private:
     bool fixedLine_ = false;
     size_t index_ = 0;
     bool held_[KeyCount] = {};
+    const void* truck_ = nullptr;  // the truck the load check below was made for
+    bool looseCargo_ = false;      // it carries loose cargo: gentler in turns, softer on the brake
     float stopped_ = 0;  // seconds at a standstill while driving
     float backOff_ = 0;  // seconds left of backing away after getting stuck
 };

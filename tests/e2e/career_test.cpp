@@ -76,9 +76,10 @@ TEST(CareerObstacles, TheFirstObstacleOfEachLevelCostsItsLife) {
 // speed, ends the run as a crash without any obstacle touched.
 TEST(CareerCargo, CargoThrownOffInATurnAtSpeedEndsAsACrash) {
     DriveOptions o;
-    o.level = 4;
+    o.level = 19;  // a flatbed with a full load
     o.truck = 6;
-    o.turnLeftAt = o.startFrame + 60 * 12;  // at cruising speed on the first street
+    o.turnRight = true;
+    o.turnAt = o.startFrame + 60 * 8;  // at speed on the first street
     o.maxFrames = o.startFrame + 60 * 30;
     DriveResult r = drive(o);
     EXPECT_LT(r.firstHitFrame, 0) << "an obstacle was hit at frame " << r.firstHitFrame;

@@ -39,12 +39,12 @@ DriveResult drive(const DriveOptions& o) {
     bool straightOn = false;
     for (long long f = 1; f <= o.maxFrames; ++f) {
         GameObject* truck = e.findWithTag(game::tag::Truck);
-        if (o.followLine && o.turnLeftAt >= 0 && f >= o.turnLeftAt) {
+        if (o.followLine && o.turnAt >= 0 && f >= o.turnAt) {
             // The autopilot lets go; the wheel goes full left with the accelerator held.
-            if (f == o.turnLeftAt)
-                for (const char* k : {"up", "left"}) {
+            if (f == o.turnAt)
+                for (const char* k : {"up", o.turnRight ? "right" : "left"}) {
                     e.input().injectKey(keyCode("space"), false);
-                    e.input().injectKey(keyCode("right"), false);
+                    e.input().injectKey(keyCode(o.turnRight ? "left" : "right"), false);
                     e.input().injectKey(keyCode(k), true);
                     r.script.push_back({{"frame", f}, {"key", k}, {"down", true}});
                 }
@@ -55,7 +55,7 @@ DriveResult drive(const DriveOptions& o) {
             straightOn = true;
             e.input().injectKey(keyCode("up"), true);
             r.script.push_back({{"frame", f}, {"key", "up"}, {"down", true}});
-        } else if (straightOn && f == o.turnLeftAt) {
+        } else if (straightOn && f == o.turnAt) {
             e.input().injectKey(keyCode("left"), true);
             r.script.push_back({{"frame", f}, {"key", "left"}, {"down", true}});
         }

@@ -27,7 +27,8 @@ struct DriveOptions {
     int level = 1;
     int truck = 2;
     bool followLine = true;  // false: hold the accelerator straight ahead
-    long long turnLeftAt = -1;  // from this frame on: the accelerator held and the wheel full left
+    long long turnAt = -1;      // from this frame on: the accelerator held and the wheel full left
+    bool turnRight = false;     // ... or full right
     std::optional<hauler::DrivingLine> line;  // instead of the level's own
     long long maxFrames = 20000;
     long long startFrame = 1045;  // straight on: first frame with keys (after the intro)

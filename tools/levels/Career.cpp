@@ -3,6 +3,7 @@
 // the gaps between obstacles and the bays to back into; the clean run of a
 // careful driver leaves a little more than half of the clock.
 #include <string>
+#include <vector>
 
 #include "City.h"
 
@@ -60,13 +61,13 @@ std::vector<Course> courses() {
          look("Ring Road", "#6d757d", "#9aa3ab", "#6b747e", "#8f989f", 50, 240, "#cfd6dc", 0.6, 65, 10)},
         {8, "N3 E4 N2 W2 N3 E2", 62, 1, false, Obstacles::Lanes,
          look("Market Quarter", "#948672", "#e9e2b0", "#4e8ad0", "#e0dcb8", 120, 360, "#fff0c4", 1.15, 62, -50)},
-        {9, "N2 W3 N3 E2 N2 W3", 60, 4, false, Obstacles::Lanes,
+        {9, "N2 W3 N3 E2 N2", 60, 4, false, Obstacles::Lanes,
          look("Docks", "#7b8386", "#c9d3d6", "#a8b6bb", "#c2cccf", 35, 200, "#eef3f4", 0.7, 45, 140)},
         {10, "N3 E3 S2 E2 N3 W2", 58, 3, true, Obstacles::Lanes,
          look("Riverside", "#7e5a66", "#f08a6a", "#5a3a7a", "#c8806e", 90, 300, "#ff9a6a", 0.85, 10, 80)},
         {11, "N3 W2 N2 E4 S2 E1 N2", 56, 4, false, Obstacles::Lanes,
          look("Business District", "#82888f", "#9fd2ff", "#1f5fd0", "#b2d6f5", 150, 420, "#ffffff", 1.2, 70, -10)},
-        {12, "N2 E2 N2 W4 N2 E3 N1", 54, 3, false, Obstacles::Lanes,
+        {12, "N2 E2 N1 W3 N2 E1", 54, 3, false, Obstacles::Lanes,
          look("Old Town Dawn", "#8a7480", "#f6c1c8", "#8c8fd0", "#eac4c8", 90, 320, "#ffd0d0", 0.85, 12, 100)},
         {13, "N3 W3 S2 W2 N3 E2 N1", 52, 2, false, Obstacles::Lanes,
          look("Rail Yards", "#5e6a66", "#7f8f8a", "#3f4b4a", "#6f7c78", 45, 230, "#b8c4bc", 0.55, 58, 30)},
@@ -74,13 +75,13 @@ std::vector<Course> courses() {
          look("Hillside", "#9a9488", "#f4f0dc", "#9fc4e4", "#ece8d6", 80, 300, "#fffbe8", 1.2, 75, 0)},
         {15, "N3 W2 N2 E4 N2 W2", 48, 3, true, Obstacles::Lanes,
          look("Midtown Twilight", "#5e5674", "#b07ab4", "#2c2a66", "#7a6690", 70, 280, "#d8a8e0", 0.6, 8, -100)},
-        {16, "N2 E2 S2 E2 N3 W2 N2 E1", 46, 4, false, Obstacles::Lanes,
+        {16, "N2 E2 S2 E2 N3 W1", 46, 4, false, Obstacles::Lanes,
          look("Warehouses", "#948064", "#e2c28e", "#b08a5a", "#d4b488", 55, 250, "#ffe0a8", 0.9, 40, 70)},
         {17, "N3 W3 N2 E2 N2 E3 S2 E2", 44, 4, false, Obstacles::Lanes,
          look("Canal Street", "#6e8680", "#b8dcd4", "#5c9a9a", "#a8cac4", 50, 240, "#e8fff8", 0.8, 30, -140)},
         {18, "N2 E3 N2 W4 N3 E2 S1 E1", 42, 5, false, Obstacles::Lanes,
          look("Ring Road Night", "#2e3c44", "#2b3f4a", "#0a141c", "#23323a", 35, 200, "#8cb4c8", 0.45, 55, 45)},
-        {19, "N3 W2 S2 W2 N4 E3 N2", 40, 5, false, Obstacles::Lanes,
+        {19, "N3 W2 S2 W2 N4 E1", 40, 5, false, Obstacles::Lanes,
          look("Harbour Storm", "#5a5466", "#8a7a8e", "#2e2a3e", "#6e6478", 40, 220, "#c0b0c8", 0.55, 20, -60)},
         {20, "N2 E2 N2 W3 N2 E3 N1 W2", 38, 5, true, Obstacles::Lanes,
          look("Downtown Midnight", "#28304a", "#1a2240", "#04060f", "#141a2c", 30, 190, "#7a90c8", 0.4, 60, -30)},
@@ -108,11 +109,19 @@ std::vector<Course> courses() {
             c.world.trafficCars = 50;
             c.world.roadWorks = 1;
         }
-        // Deliveries: loose cargo on a flatbed out of the industrial estate, a box trailer from the docks.
-        if (d.level == 4)
-            c.trailer = TrailerSpec{TrailerKind::Flatbed, {CargoKind::Crate, CargoKind::Crate, CargoKind::Barrel, CargoKind::Barrel,
-                                                           CargoKind::Barrel, CargoKind::Barrel, CargoKind::Pipe, CargoKind::Pipe}};
-        if (d.level == 9) c.trailer = TrailerSpec{TrailerKind::Box, {}};
+        // Deliveries from the middle of the career on: box trailers, and
+        // flatbeds whose loose cargo grows from two crates to a full bed.
+        using C = CargoKind;
+        const std::vector<C> light = {C::Crate, C::Crate};
+        const std::vector<C> mixed = {C::Crate, C::Crate, C::Barrel, C::Barrel, C::Barrel, C::Barrel};
+        const std::vector<C> full = {C::Crate, C::Crate, C::Barrel, C::Barrel, C::Barrel, C::Barrel, C::Pipe, C::Pipe};
+        switch (d.level) {
+            case 8: case 11: case 14: case 17: c.trailer = TrailerSpec{TrailerKind::Box, {}}; break;
+            case 9: c.trailer = TrailerSpec{TrailerKind::Flatbed, light}; break;
+            case 12: c.trailer = TrailerSpec{TrailerKind::Flatbed, mixed}; break;
+            case 16: case 19: c.trailer = TrailerSpec{TrailerKind::Flatbed, full}; break;
+            default: break;
+        }
         out.push_back(c);
     }
     return out;

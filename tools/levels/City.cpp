@@ -344,6 +344,10 @@ J levelScene(const Course& c, DriveLine& line) {
         line.finish = at(last, last.length, kLane);
     }
 
+    auto rightTurnAfter = [&](size_t si) {
+        return si + 1 < segs.size() && segs[si + 1].dir.x * segs[si].right.x + segs[si + 1].dir.z * segs[si].right.z > 0.5;
+    };
+
     // Obstacles on the straights. Beside: by the far kerb, never in the
     // driving lane. Lanes: alternating lanes, and the driving line swerves
     // around those in the right lane.
@@ -414,6 +418,11 @@ J levelScene(const Course& c, DriveLine& line) {
             };
             for (double o : swerves) window(o - 20, o + 9);
             if (lastSeg && c.reverseBay) window(bayBoard - 20, s.length + 100);
+            // A trailer cuts a right turn's corner over the kerb: swing wide, from the left lane.
+            if (c.trailer) {
+                if (rightTurnAfter(si)) window(s.length - 6, s.length + 100);
+                if (si > 0 && rightTurnAfter(si - 1)) window(-100, 4);
+            }
             return lat;
         };
         // Trash cans on the driving line, clear of the swerves.
