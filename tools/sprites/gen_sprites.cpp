@@ -4,6 +4,7 @@
 //               [--manifest <file>] [--contact-sheet <png>] [--jobs N]
 //
 // Output is deterministic: same inputs, same bytes.
+#include "LevelPlaces.h"
 #include "canvas.h"
 
 #include <algorithm>
@@ -480,7 +481,8 @@ Image steeringWheel() {
 
 // ---- menus ----------------------------------------------------------------
 
-Image banner(const std::string& lead, const std::string& tail) {
+// `place` (may be empty) goes in small letters under the title.
+Image banner(const std::string& lead, const std::string& tail, const std::string& place = "") {
     const int w = 512, h = 128;
     Image img(w, h);
     V2 c{w * 0.5f, h * 0.5f - 2.0f};
@@ -499,12 +501,17 @@ Image banner(const std::string& lead, const std::string& tail) {
         img.fill(chev, kAmber);
     }
     const std::string text = tail.empty() ? lead : lead + " " + tail;
-    const float cap = 44.0f;
-    Field t = gBold.text(w, h, text, cap, c, w - 200.0f);
+    const float cap = place.empty() ? 44.0f : 36.0f;
+    const V2 tc = place.empty() ? c : V2{c.x, c.y - 13.0f};
+    Field t = gBold.text(w, h, text, cap, tc, w - 200.0f);
     const float full = gBold.advanceWidth(text, cap);
     const float split = c.x - full * 0.5f + gBold.advanceWidth(lead, cap) + 6.0f;
     img.fill(shifted(t, 0, 3), hex(0x000000, 0.4f), 0.5f, 3.0f);
     img.fill(t, [=](float x, float) { return (!tail.empty() && x > split) ? kAmber : kWhite; });
+    if (!place.empty()) {
+        Field pl = gBook.text(w, h, place, 21.0f, {c.x, c.y + 25.0f}, w - 190.0f);
+        img.fill(pl, hex(0xffffff, 0.85f));
+    }
     return img;
 }
 
@@ -915,10 +922,10 @@ void catalogue() {
     add("2D/GamePlay/EngineOn", [] { return engineButton(true); });
     add("2D/GamePlay/EngineOff", [] { return engineButton(false); });
 
-    add("2D/LevelSelection/Levels Text/l0", [] { return banner("FREE MODE", ""); });
+    add("2D/LevelSelection/Levels Text/l0", [] { return banner("FREE MODE", "", hauler_tools::kLevelPlaces[0]); });
     for (int n = 1; n <= 20; ++n) {
         add("2D/LevelSelection/Levels Text/l" + std::to_string(n),
-            [n] { return banner("LEVEL", std::to_string(n)); });
+            [n] { return banner("LEVEL", std::to_string(n), hauler_tools::kLevelPlaces[n]); });
         add("2D/LevelSelection/Levels/" + std::to_string(n), [n] { return levelTile(n, true); });
         add("2D/LevelSelection/Levels/0" + std::to_string(n), [n] { return levelTile(n, false); });
     }
