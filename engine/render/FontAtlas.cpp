@@ -27,6 +27,8 @@ bool FontAtlas::load(std::vector<uint8_t> ttf) {
     impl_->data = std::move(ttf);
     loaded_ = false;
     if (impl_->data.empty()) return false;
+    fontHash_ = 1469598103934665603ull;
+    for (uint8_t b : impl_->data) fontHash_ = (fontHash_ ^ b) * 1099511628211ull;
     int offset = stbtt_GetFontOffsetForIndex(impl_->data.data(), 0);
     if (offset < 0 || !stbtt_InitFont(&impl_->info, impl_->data.data(), offset)) return false;
     scale_ = stbtt_ScaleForMappingEmToPixels(&impl_->info, float(kBakeSize));
@@ -98,6 +100,80 @@ const Glyph& FontAtlas::glyph(uint32_t cp) {
     }
     if (bmp) stbtt_FreeSDF(bmp, nullptr);
     return glyphs_[cp] = g;
+}
+
+namespace {
+constexpr char kBakedMagic[8] = {'H', 'F', 'A', 'T', 'L', 'A', 'S', '1'};
+constexpr uint32_t kMaxBakedGlyphs = 65536;
+
+struct Writer {
+    std::vector<uint8_t> out;
+    template <class T> void put(const T& v) {
+        const auto* p = reinterpret_cast<const uint8_t*>(&v);
+        out.insert(out.end(), p, p + sizeof v);
+    }
+};
+struct Reader {
+    const std::vector<uint8_t>& in;
+    size_t at = 0;
+    template <class T> bool get(T& v) {
+        if (in.size() - at < sizeof v) return false;
+        std::memcpy(&v, in.data() + at, sizeof v);
+        at += sizeof v;
+        return true;
+    }
+};
+}  // namespace
+
+std::vector<uint8_t> FontAtlas::saveBaked() const {
+    Writer w;
+    w.out.insert(w.out.end(), kBakedMagic, kBakedMagic + 8);
+    w.put(fontHash_);
+    w.put(int32_t(kBakeSize)), w.put(int32_t(kPadding)), w.put(int32_t(kAtlasSize));
+    w.put(int32_t(penX_)), w.put(int32_t(penY_)), w.put(int32_t(rowH_));
+    w.put(uint32_t(glyphs_.size()));
+    for (auto& [cp, g] : glyphs_) {
+        w.put(cp);
+        for (float f : {g.x0, g.y0, g.x1, g.y1, g.u0, g.v0, g.u1, g.v1, g.advance}) w.put(f);
+        w.put(uint8_t(g.visible));
+    }
+    const int rows = std::min(kAtlasSize, penY_ + rowH_ + 1);
+    w.put(int32_t(rows));
+    w.out.insert(w.out.end(), pixels_.begin(), pixels_.begin() + ptrdiff_t(rows) * kAtlasSize);
+    return w.out;
+}
+
+bool FontAtlas::loadBaked(const std::vector<uint8_t>& bytes) {
+    if (!loaded_ || bytes.size() < 8 || std::memcmp(bytes.data(), kBakedMagic, 8) != 0) return false;
+    Reader r{bytes, 8};
+    uint64_t hash = 0;
+    int32_t bake = 0, pad = 0, size = 0, px = 0, py = 0, rh = 0, rows = 0;
+    uint32_t n = 0;
+    if (!r.get(hash) || hash != fontHash_ || !r.get(bake) || !r.get(pad) || !r.get(size) || bake != kBakeSize ||
+        pad != kPadding || size != kAtlasSize || !r.get(px) || !r.get(py) || !r.get(rh) || !r.get(n) ||
+        n > kMaxBakedGlyphs || px < 0 || py < 0 || rh < 0 || px > kAtlasSize || py + rh > kAtlasSize)
+        return false;
+    std::unordered_map<uint32_t, Glyph> glyphs;
+    for (uint32_t i = 0; i < n; ++i) {
+        uint32_t cp = 0;
+        Glyph g;
+        uint8_t vis = 0;
+        if (!r.get(cp)) return false;
+        for (float* f : {&g.x0, &g.y0, &g.x1, &g.y1, &g.u0, &g.v0, &g.u1, &g.v1, &g.advance})
+            if (!r.get(*f) || !std::isfinite(*f)) return false;
+        if (!r.get(vis)) return false;
+        g.visible = vis != 0;
+        glyphs[cp] = g;
+    }
+    if (!r.get(rows) || rows < 0 || rows > kAtlasSize || bytes.size() - r.at != size_t(rows) * kAtlasSize) return false;
+    std::fill(pixels_.begin(), pixels_.end(), 0);
+    std::memcpy(pixels_.data(), bytes.data() + r.at, size_t(rows) * kAtlasSize);
+    glyphs_ = std::move(glyphs);
+    penX_ = px, penY_ = py, rowH_ = rh;
+    dirtyBegin_ = 0;
+    dirtyEnd_ = kAtlasSize;
+    ++generation_;
+    return true;
 }
 
 float FontAtlas::kerning(uint32_t a, uint32_t b) {

@@ -35,6 +35,12 @@ public:
     bool load(std::vector<uint8_t> ttf);
     bool loaded() const { return loaded_; }
 
+    // Glyphs baked ahead (at build time) for the loaded font: the file
+    // written by saveBaked. Refused, leaving the atlas as it was, when it was
+    // baked from other font data or other sizes, or is damaged.
+    bool loadBaked(const std::vector<uint8_t>& bytes);
+    std::vector<uint8_t> saveBaked() const;
+
     const Glyph& glyph(uint32_t codepoint);
     float kerning(uint32_t a, uint32_t b);  // bake pixels
     float ascent() const { return ascent_; }
@@ -54,6 +60,7 @@ private:
     std::unique_ptr<Impl> impl_;
     bool loaded_ = false;
     float ascent_ = 0, descent_ = 0, lineGap_ = 0, scale_ = 1;
+    uint64_t fontHash_ = 0;  // of the TrueType data, ties a baked file to it
     std::unordered_map<uint32_t, Glyph> glyphs_;
     std::vector<uint8_t> pixels_;
     int penX_ = 1, penY_ = 1, rowH_ = 0;

@@ -80,13 +80,18 @@ bool GLRenderer::loadFonts() {
     // Fonts shipped in the asset root; Book for text, Bold for titles.
     auto loadFont = [&](FontAtlas& atlas, const char* file) {
         std::string bytes;
-        std::string full = e_.resources().resolve(std::string("fonts/") + file);
-        if (full.empty() || !Resources::readFile(full, bytes)) return false;
-        return atlas.load(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+        std::string full = e_.resources().resolve(std::string("fonts/") + file + ".ttf");
+        if (full.empty() || !Resources::readFile(full, bytes) ||
+            !atlas.load(std::vector<uint8_t>(bytes.begin(), bytes.end())))
+            return false;
+        // Glyphs baked at build time, when the build shipped them for this font.
+        std::string baked = e_.resources().resolve(std::string("fonts/") + file + ".atlas");
+        if (!baked.empty() && Resources::readFile(baked, bytes)) atlas.loadBaked(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+        return true;
     };
-    bool haveBold = loadFont(bold_, "DejaVuSans-Bold.ttf");
-    bool haveBook = loadFont(book_, "DejaVuSans.ttf");
-    if (!haveBold && haveBook) haveBold = loadFont(bold_, "DejaVuSans.ttf");
+    bool haveBold = loadFont(bold_, "DejaVuSans-Bold");
+    bool haveBook = loadFont(book_, "DejaVuSans");
+    if (!haveBold && haveBook) haveBold = loadFont(bold_, "DejaVuSans");
     if (!haveBold)
         if (auto f = e_.resources().defaultFont()) haveBold = bold_.load(f->data);
     if (!haveBold) e_.logEngine(LogLevel::Warning, "renderer: no font in the asset root, texts are not drawn");

@@ -88,7 +88,7 @@ void SessionRecorder::afterBootstrap(Engine& e, const RunOptions& run, const std
     s.settings = run.settings;
     s.prefs = e.prefs().all();
     recorder_.begin(s);
-    recorder_.recording().build = buildFingerprint(run.assets);
+    // The build fingerprint reads the whole binary: taken only when a recording is kept.
 }
 
 double SessionRecorder::beforeFrame(Engine& e, double dt) {
@@ -156,6 +156,7 @@ void SessionRecorder::levelEnded(Engine& e) {
     if (Recording::load(path, best, err) && best.extra.value("ghost", json::object()).value("timeLeft", -1) >= timeLeft)
         return;
     Recording rec = recorder_.recording();
+    rec.build = buildFingerprint(run_.assets);
     rec.end = endState(e);
     json trackJson = json::array();
     for (const GhostTruck::Pose& p : track_)
@@ -245,6 +246,7 @@ int SessionRecorder::finish(Engine& e, const std::string& recordFile) {
     }
     if (recordFile.empty()) return 0;
     Recording rec = recorder_.recording();
+    rec.build = buildFingerprint(run_.assets);
     rec.end = endState(e);
     std::string err;
     if (!rec.save(recordFile, &err)) {
