@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "e2e/HaulerRun.h"
+#include "support/ImageCompare.h"
 
 using namespace menu_e2e;
 
@@ -260,4 +261,36 @@ TEST(MenuPlayer, NoRodsRiseFromTheRoofDuringTheIntro) {
         }
         EXPECT_GE(parts, 1) << "its canopy";
     }
+}
+
+TEST(MenuPlayer, NothingOfTheGarageReadsThroughItsBuyDialog) {
+    // The purchase dialog over truck 2 and over truck 3 (other truck, other
+    // name and price beneath it): the dialog's inside looks the same.
+    auto shot = [](int rights) {
+        std::vector<Click> cs;
+        for (int i = 0; i < rights; ++i) cs.push_back({2 + 2 * i, 1184, 400});
+        cs.push_back({6, 640, 76});  // select: the dialog rises in half a second
+        HaulerRun r("see-through-" + std::to_string(rights));
+        const std::string png = tempDir("see-through-png-" + std::to_string(rights)) + "/shot.png";
+        r.go({"--scene", "Truck Selection", "--pref-int", "TotalEarning=1000", "--frames", "42", "--screenshot", png},
+             clicks(cs));
+        testing_support::Image img, inside;
+        std::string err;
+        EXPECT_TRUE(testing_support::loadPng(png, img, &err)) << err;
+        // The panel's middle at 1280 x 720, between its title band and its buttons.
+        inside.width = 600;
+        inside.height = 150;
+        inside.rgba.resize(size_t(inside.width) * inside.height * 4);
+        for (int y = 0; y < inside.height && !img.empty(); ++y)
+            for (int x = 0; x < inside.width; ++x) std::copy_n(img.at(340 + x, 260 + y), 4, inside.at(x, y));
+        return inside;
+    };
+    const testing_support::Image over2 = shot(1), over3 = shot(2);
+    // Strict: a faint truck behind a nearly opaque panel is what this looks for.
+    testing_support::CompareOptions strict;
+    strict.pixelThreshold = 0.01;
+    strict.shiftTolerance = 0;
+    strict.maxDifferentFraction = 0.0005;
+    const auto cmp = testing_support::compareImages(over2, over3, strict);
+    EXPECT_TRUE(cmp.same) << cmp.summary;
 }
