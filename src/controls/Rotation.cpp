@@ -185,6 +185,8 @@ void Rotation::update() {
 
 void Rotation::onGUI() {
     total = std::clamp(total, -kMaxTurn, kMaxTurn);
+    // A dialog that stopped the game covers the wheel; the GUI pass would draw over it.
+    if (engine().timeScale() <= 0 && !isPaused) return;
     Gui& g = engine().gui();
     g.color = Color{1, 1, 1, 1};
     g.depth = 2;

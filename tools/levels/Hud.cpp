@@ -30,8 +30,8 @@ J sprite(const std::string& name, const std::string& path, V3 pos, double scale 
 
 // A sprite button: a trigger box the size of the sprite for the HUD's rays.
 J button(const std::string& name, const std::string& id, const std::string& path, V3 pos, double w, double h,
-         double scale = 1) {
-    J o = sprite(name, path, pos, scale, -2);
+         double scale = 1, int order = -2) {
+    J o = sprite(name, path, pos, scale, order);
     o["id"] = id;
     J box{{"type", "BoxCollider"}, {"isTrigger", true}, {"size", J::array({w, h, 0.2})}};
     addComp(o, box);
@@ -75,9 +75,11 @@ void clickTo(J& o, const std::string& path, const std::string& target, const std
 }
 
 // A dark veil over the whole screen that also catches every ray behind it.
+// Dialogs draw at sorting order 0, nearer than the HUD, so that distance
+// alone puts the veil over every HUD sprite and text and the dialog over it.
 constexpr double kVeilW = 30, kVeilH = 10;
 J veil(const std::string& name, double z, bool catchesRays = true) {
-    J v = sprite(name, "2D/UI/white", {0, 0, z}, 1, -6, "#0b0f16b8");
+    J v = sprite(name, "2D/UI/white", {0, 0, z}, 1, 0, "#0b0f16b8");
     v["scale"] = arr({kVeilW / 0.04, kVeilH / 0.04, 1});
     if (catchesRays) addComp(v, J{{"type", "BoxCollider"}, {"isTrigger", true}, {"size", J::array({0.04, 0.04, 0.2})}});
     return v;
@@ -93,7 +95,7 @@ J pauseMenu() {
     menu["id"] = "pauseMenu";
     menu["active"] = false;
     addChild(menu, veil("Veil", 0.3));
-    J panel = sprite("Panel", "2D/UI/dialog_panel", {0, 0, 0.2}, 1, -5);
+    J panel = sprite("Panel", "2D/UI/dialog_panel", {0, 0, 0.2}, 1, 0);
     addChild(menu, panel);
     addChild(menu, label("PAUSED", {0, 1.45, 0}, 40, "#f2b233"));
     struct B { const char* name; const char* id; const char* path; const char* text; double x; };
@@ -101,12 +103,12 @@ J pauseMenu() {
                          {"Restart Button", "restartButton", "2D/UI/restart", "RESTART", 0},
                          {"Main Menu Button", "mainMenuButton", "2D/UI/home", "MENU", 2.1}};
     for (const B& b : buttons) {
-        J btn = button(b.name, b.id, b.path, {b.x, 0.05, 0}, 1.6, 1.6, 0.9);
+        J btn = button(b.name, b.id, b.path, {b.x, 0.05, 0}, 1.6, 1.6, 0.9, 0);
         pressLook(btn, b.path);
         addChild(menu, btn);
         addChild(menu, label(b.text, {b.x, -1.1, 0}, 26));
     }
-    J loading = sprite("Loading", "2D/UI/loading", {0, 0, -0.2}, 1, 4);
+    J loading = sprite("Loading", "2D/UI/loading", {0, 0, -0.2}, 1, 0);
     loading["id"] = "loading";
     loading["active"] = false;
     addChild(menu, loading);
@@ -128,13 +130,13 @@ J yesNoDialog(const std::string& name, const std::string& panelId, const std::st
     J dlg = object(name);
     dlg["active"] = false;
     addChild(dlg, veil("Veil", 0.3));
-    J panel = sprite(name + " Panel", "2D/UI/dialog_panel", {0, 0, 0.2}, 1, -5);
+    J panel = sprite(name + " Panel", "2D/UI/dialog_panel", {0, 0, 0.2}, 1, 0);
     panel["id"] = panelId;
     addChild(panel, label(title, {0, 1.45, -0.2}, 36, "#f2b233"));
     addChild(panel, label(line, {0, 0.55, -0.2}, 24));
-    J yes = button("Yes Button", panelId + "Yes", "2D/UI/yes", {-1.5, -0.9, -0.2}, 2.56, 1.12, 0.8);
+    J yes = button("Yes Button", panelId + "Yes", "2D/UI/yes", {-1.5, -0.9, -0.2}, 2.56, 1.12, 0.8, 0);
     clickTo(yes, "2D/UI/yes", target, yesMsg, cam);
-    J no = button("No Button", panelId + "No", "2D/UI/no", {1.5, -0.9, -0.2}, 2.56, 1.12, 0.8);
+    J no = button("No Button", panelId + "No", "2D/UI/no", {1.5, -0.9, -0.2}, 2.56, 1.12, 0.8, 0);
     clickTo(no, "2D/UI/no", target, noMsg, cam);
     addChild(panel, yes);
     addChild(panel, no);
@@ -281,9 +283,9 @@ J hud(int level) {
         help["id"] = "helpView";
         help["active"] = false;
         // The view itself takes the tap that closes it, anywhere on the screen.
-        addChild(help, veil("Veil", 0.1, false));
+        addChild(help, veil("Veil", 0.08, false));
         addComp(help, J{{"type", "BoxCollider"}, {"isTrigger", true}, {"size", J::array({kVeilW, kVeilH, 0.2})}});
-        addChild(help, sprite("Panel", "2D/UI/dialog_panel", {0, 0, 0.05}, 1, -1));
+        addChild(help, sprite("Panel", "2D/UI/dialog_panel", {0, 0, 0.05}, 1, 0));
         addComp(help, J{{"type", "OverlayFit"}});
         addChild(help, text("Title", "", "HOW TO DRIVE", {0, 1.55, -0.01}, 36, 4, "#f2b233"));
         auto lines = [&](const std::string& name, const std::string& id, const std::string& l1, const std::string& l2) {
