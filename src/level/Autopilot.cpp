@@ -15,7 +15,11 @@
 #include "engine/physics/Rigidbody.h"
 #include "game/GameKeys.h"
 #include "game/SceneContract.h"
+#include "controls/Rotation.h"
+#include "engine/core/Components.h"
+#include "level/HudCameraScript.h"
 #include "vehicle/Cargo.h"
+#include "vehicle/DriveScript.h"
 
 namespace hauler {
 
@@ -117,6 +121,7 @@ void Autopilot::useLine(DrivingLine line) {
 void Autopilot::set(Key k, bool down) {
     if (held_[k] == down) return;
     held_[k] = down;
+    if (touch_) return;  // the hands play them on the screen
     e_.input().injectKey(keyCode(kKeyNames[k]), down);
     if (onKey) onKey((long long)e_.frameCount() + 1, kKeyNames[k], down);
 }
@@ -129,6 +134,14 @@ void Autopilot::beforeFrame() {
     if (e_.sceneName() != scene_) {
         scene_ = e_.sceneName();
         releaseAll();
+        // The old scene's fingers went with it.
+        pedal_ = Pedal::None;
+        wheelDown_ = regrip_ = false;
+        tapAt_ = -1;
+        truck_ = nullptr;
+        hud_ = nullptr;
+        wheel_ = nullptr;
+        touch_ = e_.input().touchMode();
         index_ = 0;
         stopped_ = backOff_ = 0;
         if (!fixedLine_) {
@@ -144,6 +157,7 @@ void Autopilot::beforeFrame() {
     }
     if (line_.points.empty()) return;
     drive();
+    if (touch_) touchHands();
 }
 
 // Degrees the line turns over the next `metres` from point `from`.
@@ -245,6 +259,7 @@ void Autopilot::drive() {
     // front tyres lose most of their grip rolling backwards, and a full
     // correction only sets the front end sliding from side to side.
     if (reversing) steer = -0.8f * steer;
+    steerDeg_ = steer;
     const float want = std::clamp(steer / 25.f, -1.f, 1.f);
     const float axis = e_.input().getAxis("Horizontal");
     set(Right, want > axis + 0.08f);
@@ -286,6 +301,122 @@ void Autopilot::drive() {
         set(Down, false);
         set(Up, v < cruise - 0.5f);
         set(Brake, v > cruise + (looseCargo_ ? 4.f : 2.5f) || (cruise == 0 && v > 0.2f));
+    }
+}
+
+namespace {
+
+// What the wheel adds for a drag from angle `from` to `to` (the wheel's own rule).
+float wheelTurn(float from, float to) {
+    const int o = (int)from, n = (int)to;
+    if (n == o) return 0;
+    if (n < 0 && o < 0) return (float)(std::abs(n) - std::abs(o));
+    if (n >= 1 && o >= 1) return (float)(std::abs(o) - std::abs(n));
+    return 0;
+}
+
+Vec2 wheelCentre(const Rotation& rot) {
+    const Rect& r = rot.steeringRect;
+    return {r.x + r.width * 0.5f, (float)Screen::height() - r.y - r.height * 0.5f};
+}
+
+}  // namespace
+
+void Autopilot::finger(int id, int phase, Vec2 pos) {
+    e_.input().injectTouch(id, phase == 0 ? TouchPhase::Began : phase == 1 ? TouchPhase::Moved : TouchPhase::Ended, pos);
+}
+
+void Autopilot::liftFingers() {
+    if (pedal_ != Pedal::None) finger(1, 2, pedalPos_);
+    if (wheelDown_) finger(2, 2, pedalPos_);  // where it ends does not matter
+    pedal_ = Pedal::None;
+    wheelDown_ = regrip_ = false;
+}
+
+void Autopilot::touchHands() {
+    // The scene's HUD and wheel, looked up once per scene.
+    if (!hud_)
+        if (GameObject* o = e_.find(game::objname::HudCamera)) hud_ = o->getComponent<HudCameraScript>();
+    if (!wheel_)
+        for (auto& o : e_.objects())
+            if (auto* r = o->getComponent<Rotation>()) wheel_ = r;
+    HudCameraScript* hud = hud_;
+    Rotation* rot = wheel_;
+    Camera* cam = hud ? hud->HudCamera.get() : nullptr;
+    DriveScript* ds = hud ? hud->driveScript.get() : nullptr;
+    GameObject* truck = ds ? ds->gameObject() : nullptr;
+    Rigidbody* rb = truck ? truck->getComponent<Rigidbody>() : nullptr;
+    if (!hud || !cam || !ds || !rot || !rb) return;
+    const long long frame = (long long)e_.frameCount() + 1;
+    auto screenOf = [&](GameObject* o) {
+        const Vec3 s = cam->worldToScreenPoint(o->transform()->position());
+        return Vec2{s.x, s.y};
+    };
+    if (rb->isKinematic) {
+        liftFingers();
+        return;
+    }
+    if (e_.prefs().getInt(game::pref::selection) == 0) return;
+    // A tap in progress ends in the next frame.
+    if (tapAt_ >= 0 && frame == tapAt_ + 1) {
+        finger(0, 2, tapPos_);
+        return;
+    }
+    const bool tapFree = tapAt_ < 0 || frame > tapAt_ + 2;
+    auto tap = [&](GameObject* o) {
+        tapPos_ = screenOf(o);
+        finger(0, 0, tapPos_);
+        tapAt_ = frame;
+    };
+    // Level 1's help view takes a tap to close.
+    if (GameObject* help = hud->helpView.get(); help && help->activeSelf()) {
+        if (tapFree) tap(help);
+        return;
+    }
+    // The gear: forward for the accelerator, reverse to back up.
+    const float wantGear = held_[Down] ? -1.f : held_[Up] ? 1.f : hud->direction == 0.f ? 1.f : hud->direction;
+    if (hud->direction != wantGear) {
+        // The gear takes the first finger on the screen: the others let go first.
+        if (pedal_ != Pedal::None || wheelDown_) liftFingers();
+        else if (GameObject* g = hud->gearButton.get(); g && tapFree) tap(g);
+        return;
+    }
+
+    const Pedal want = held_[Brake] ? Pedal::Brake : (held_[Up] || held_[Down]) ? Pedal::Gas : Pedal::None;
+    auto pedalAt = [&](Pedal p) { return screenOf((p == Pedal::Gas ? hud->raceButton : hud->breakButton).get()); };
+    const float wantTotal = std::clamp(steerDeg_ * ds->divider, -260.f, 260.f);
+    auto wheelAt = [&](float deg) {
+        const float r = 0.3f * rot->steeringRect.width;
+        return wheelCentre(*rot) + r * Vec2{std::cos(deg * math::kDeg2Rad), std::sin(deg * math::kDeg2Rad)};
+    };
+    if (regrip_) {
+        // The second frame of a change: the pedal finger first, then the wheel finger.
+        if (want != Pedal::None) {
+            pedalPos_ = pedalAt(want);
+            finger(1, 0, pedalPos_);
+        }
+        finger(2, 0, wheelAt(wheelAngle_));
+        pedal_ = want;
+        wheelDown_ = true;
+        regrip_ = false;
+        pedalSince_ = frame;
+    } else if ((want != pedal_ && frame - pedalSince_ >= 12) || !wheelDown_) {
+        // Every finger up: the HUD lets go of the pedals; the next frame puts them back.
+        if (pedal_ != Pedal::None) finger(1, 2, pedalPos_);
+        if (wheelDown_) finger(2, 2, wheelAt(wheelAngle_));
+        pedal_ = Pedal::None;
+        wheelDown_ = false;
+        regrip_ = true;
+    } else {
+        // Turn the wheel toward the wanted lock; a drag applies the move before it.
+        const float pending = wheelTurn(rot->angle1, Rotation::GetAngleOfLineBetweenTwoPoints(wheelCentre(*rot), rot->p1));
+        const float delta = std::clamp(wantTotal - (rot->total + pending), -12.f, 12.f);
+        float a = wheelAngle_ - delta;
+        if (a > 180) a -= 360;
+        if (a <= -180) a += 360;
+        if ((int)a == 0) a = delta > 0 ? -1.5f : 1.5f;
+        wheelAngle_ = a;
+        finger(2, 1, wheelAt(wheelAngle_));
     }
 }
 

@@ -10,7 +10,9 @@
 
 #include "engine/core/Math.h"
 
-namespace eng { class Engine; }
+namespace eng { class Engine; class GameObject; }
+class HudCameraScript;
+class Rotation;
 
 namespace hauler {
 
@@ -50,6 +52,10 @@ private:
     void set(Key k, bool down);
     void releaseAll();
     void drive();
+    // Touch mode: the wanted keys become fingers on the HUD's gear, pedals and wheel.
+    void touchHands();
+    void finger(int id, int phase, eng::Vec2 pos);
+    void liftFingers();
     float turnAhead(size_t from, float metres) const;
 
     eng::Engine& e_;
@@ -60,8 +66,21 @@ private:
     bool held_[KeyCount] = {};
     const void* truck_ = nullptr;  // the truck the load check below was made for
     bool looseCargo_ = false;      // it carries loose cargo: gentler in turns, softer on the brake
+    float steerDeg_ = 0;           // the steer the line asks for, degrees
     float stopped_ = 0;  // seconds at a standstill while driving
     float backOff_ = 0;  // seconds left of backing away after getting stuck
+
+    // Touch mode: finger 0 taps, finger 1 holds a pedal, finger 2 turns the wheel.
+    enum class Pedal { None, Gas, Brake };
+    bool touch_ = false;
+    HudCameraScript* hud_ = nullptr;  // found once per scene
+    Rotation* wheel_ = nullptr;
+    Pedal pedal_ = Pedal::None;
+    bool wheelDown_ = false, regrip_ = false;
+    float wheelAngle_ = 90;  // where the wheel finger sits about the wheel's centre, degrees
+    long long pedalSince_ = 0, tapAt_ = -1;
+    eng::Vec2 tapPos_{0};
+    eng::Vec2 pedalPos_{0};
 };
 
 }  // namespace hauler

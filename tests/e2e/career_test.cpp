@@ -57,6 +57,19 @@ TEST_P(CareerLevel, AutopilotFinishesInTheBandAndTheNextLevelOpens) {
 INSTANTIATE_TEST_SUITE_P(Levels, CareerLevel, testing::Range(1, 21),
                          [](const testing::TestParamInfo<int>& i) { return "Level" + std::to_string(i.param); });
 
+// In phone mode the autopilot drives with fingers on the gear, the pedals
+// and the wheel, as a player there would.
+TEST(CareerTouch, TheAutopilotFinishesByTouch) {
+    for (int level : {2, 8}) {
+        menu_e2e::HaulerRun r("touch-" + std::to_string(level));
+        const json d = r.go({"--touch", "--scene", "Level" + std::to_string(level), "--pref-int",
+                             "Level=" + std::to_string(level), "--pref-int", "Truck=2", "--autopilot", "--frames",
+                             std::to_string(1045 + 300 * 60)});
+        EXPECT_EQ(d["prefs"].value("GameOver", std::string()), "LevelComplete") << "Level" << level;
+        EXPECT_GE(d["prefs"].value("Time", 0), 150) << "Level" << level;
+    }
+}
+
 // Every level's first obstacle is a real one: driving into it costs the one
 // life, and the run ends as a crash.
 TEST(CareerObstacles, TheFirstObstacleOfEachLevelCostsItsLife) {
