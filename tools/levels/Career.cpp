@@ -101,8 +101,11 @@ std::vector<Course> courses() {
         c.obstacles = d.kind;
         c.look = d.look;
         // Traffic grows with the career; it keeps off the course's streets and crossings.
-        c.world.trafficCars = 8 + d.level / 2;
-        c.world.turningCars = 3;
+        c.world.trafficCars = 6 + d.level;
+        c.world.carsPerLoop = 2 + d.level / 4;
+        c.world.turningCars = 2 + d.level / 7;
+        // Compact courses leave few blocks free of them: a wider city for the traffic.
+        if (d.level == 10 || d.level == 16 || d.level == 20) c.margin = 2;
         c.world.roadWorks = d.level % 4 == 2 ? 1 : 0;
         if (d.level == 0) {
             c.margin = 2;  // free mode: a wider city to roam
