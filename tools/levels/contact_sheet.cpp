@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
             if (only < 0 || only >= kLevels) usage();
         }
         else if (a == "--size" && i + 1 < argc) {
-            if (std::sscanf(argv[++i], "%dx%d", &w, &h) != 2 || w < 64 || h < 36 || w > 1920 || h > 1080) usage();
+            if (std::sscanf(argv[++i], "%dx%d", &w, &h) != 2 || w < 64 || h < 36 || w > 4096 || h > 4096) usage();
         } else usage();
     }
     if (assets.empty() || out.empty() || !(seconds >= 0 && seconds <= 120)) usage();
