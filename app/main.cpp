@@ -228,6 +228,8 @@ int runHeadless(Args& a) {
                 return 2;
             }
             e.setRenderer(eng::createGLRenderer(e));
+            // Only the last frame is looked at: it alone is drawn.
+            e.setDrawFrames(false);
         }
         e.setAudio(eng::createSilentAudio());
         std::string start = a.scene.empty() ? "Splash" : a.scene;

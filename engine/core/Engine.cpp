@@ -564,7 +564,7 @@ void Engine::frame(double frameTime) {
             safeCall("onGUI", b, [&] { b->onGUI(); });
         }
     }
-    if (renderer_) safeCall("render", nullptr, [&] { renderer_->render(*this); });
+    if (renderer_ && drawFrames_) safeCall("render", nullptr, [&] { renderer_->render(*this); });
     if (audio_) {
         safeCall("audio", nullptr, [&] { audio_->update(*this, frameTime); });
     } else {

@@ -62,6 +62,9 @@ public:
     void setPhysics(std::unique_ptr<IPhysics> p) { physics_ = std::move(p); }
     IRenderer* renderer() { return renderer_.get(); }
     void setRenderer(std::unique_ptr<IRenderer> r) { renderer_ = std::move(r); }
+    // Off: frames are not drawn (a headless run that only writes a screenshot
+    // at the end draws that one picture).
+    void setDrawFrames(bool on) { drawFrames_ = on; }
     IAudio* audio() { return audio_.get(); }
     void setAudio(std::unique_ptr<IAudio> a) { audio_ = std::move(a); }
     void addInputHook(FrameHook h) { inputHooks_.push_back(std::move(h)); }
@@ -172,6 +175,7 @@ private:
     RenderRegistry renderables_;
     std::unique_ptr<IPhysics> physics_;
     std::unique_ptr<IRenderer> renderer_;
+    bool drawFrames_ = true;
     std::unique_ptr<IAudio> audio_;
     std::vector<FrameHook> inputHooks_;
 
