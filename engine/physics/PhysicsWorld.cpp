@@ -328,29 +328,29 @@ Vec3 PhysicsImpl::bodyVelocity(const BodyRec* b) const { return b ? b->preStepVe
 // ---------------------------------------------------------------------------
 // Sync: scripts change fields and transforms freely; bring Bullet in line.
 void PhysicsImpl::syncAll(bool full) {
-    (void)full;
     ++syncs;
-    for (size_t i = 0; i < bodies.size();) {
-        BodyRec* b = bodies[i].get();
-        Rigidbody* rb = b->rb;
-        if (rb->isDestroying() || !rb->gameObject() || rb->gameObject()->isDestroying()) {
-            owner->removeBody(rb);
-            continue;
+    // A full sync (each frame, and after events) also looks at every body
+    // and its colliders, which move and change every step. A light one,
+    // before a ray cast, only brings in what the game moved or added: a ray
+    // then sees the poses the game set, and a level with many rays per
+    // frame does not pay for all its bodies on each.
+    if (full) {
+        for (size_t i = 0; i < bodies.size();) {
+            BodyRec* b = bodies[i].get();
+            Rigidbody* rb = b->rb;
+            if (rb->isDestroying() || !rb->gameObject() || rb->gameObject()->isDestroying()) {
+                owner->removeBody(rb);
+                continue;
+            }
+            pollBody(*b);
+            ++i;
         }
-        pollBody(*b);
-        ++i;
     }
     // Only what can have changed is looked at: new colliders, those of
-    // bodies (they move every step), and those under a transform the game
-    // moved (the engine lists them). A body joining or leaving can change
-    // which body any collider belongs to, so then every one is looked at.
+    // bodies, and those under a transform the game moved (the engine lists
+    // them). A body joining or leaving can change which body any collider
+    // belongs to, so then every one is looked at.
     engine.moved().take(Watcher::Physics, moved);
-    auto poll = [&](ColliderRec* c) {
-        if (c->polled == syncs) return;
-        c->polled = syncs;
-        bool removed = false;
-        pollCollider(*c, removed);
-    };
     if (membershipDirty) {
         for (size_t i = 0; i < colliders.size();) {
             ColliderRec* c = colliders[i].get();
@@ -361,26 +361,39 @@ void PhysicsImpl::syncAll(bool full) {
         }
     } else {
         scratch.assign(fresh.begin(), fresh.end());
-        for (auto& b : bodies) {
-            scratch.insert(scratch.end(), b->solids.begin(), b->solids.end());
-            scratch.insert(scratch.end(), b->triggers.begin(), b->triggers.end());
-        }
+        if (full)
+            for (auto& b : bodies) {
+                scratch.insert(scratch.end(), b->solids.begin(), b->solids.end());
+                scratch.insert(scratch.end(), b->triggers.begin(), b->triggers.end());
+            }
         for (Transform* t : moved)
             if (t) collidersUnder(t, scratch);
-        for (ColliderRec* c : scratch) poll(c);
+        for (ColliderRec* c : scratch) {
+            if (c->polled == syncs) continue;
+            c->polled = syncs;
+            bool removed = false;
+            pollCollider(*c, removed);
+        }
     }
     fresh.clear();
-    for (auto& w : wheels) syncWheel(*w);
+    if (full)
+        for (auto& w : wheels) syncWheel(*w);
     membershipDirty = false;
     for (auto& b : bodies)
         if (b->dirty) rebuildBody(*b);
-    syncJoints();
+    if (full) syncJoints();
 }
 
 void PhysicsImpl::collidersUnder(Transform* t, std::vector<ColliderRec*>& out) {
-    for (auto& comp : t->gameObject()->components())
-        if (auto* pc = dynamic_cast<PhysicsCollider*>(comp.get()))
-            if (pc->world_ == owner && pc->rec_) out.push_back(pc->rec_);
+    // Exact types: no RTTI walk for every component of everything that moved.
+    static const void* const kColliderTypes[] = {BoxCollider::staticTypeId(), SphereCollider::staticTypeId(),
+                                                 CapsuleCollider::staticTypeId(), MeshCollider::staticTypeId()};
+    for (auto& comp : t->gameObject()->components()) {
+        const void* id = comp->typeId();
+        if (std::find(std::begin(kColliderTypes), std::end(kColliderTypes), id) == std::end(kColliderTypes)) continue;
+        auto* pc = static_cast<PhysicsCollider*>(comp.get());
+        if (pc->world_ == owner && pc->rec_) out.push_back(pc->rec_);
+    }
     for (Transform* k : t->children()) collidersUnder(k, out);
 }
 
