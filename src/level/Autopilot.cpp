@@ -304,16 +304,15 @@ void Autopilot::drive() {
     }
 }
 
-namespace {
-
-// What the wheel adds for a drag from angle `from` to `to` (the wheel's own rule).
-float wheelTurn(float from, float to) {
+float wheelDragTurn(float from, float to) {
     const int o = (int)from, n = (int)to;
     if (n == o) return 0;
     if (n < 0 && o < 0) return (float)(std::abs(n) - std::abs(o));
     if (n >= 1 && o >= 1) return (float)(std::abs(o) - std::abs(n));
     return 0;
 }
+
+namespace {
 
 Vec2 wheelCentre(const Rotation& rot) {
     const Rect& r = rot.steeringRect;
@@ -409,7 +408,7 @@ void Autopilot::touchHands() {
         regrip_ = true;
     } else {
         // Turn the wheel toward the wanted lock; a drag applies the move before it.
-        const float pending = wheelTurn(rot->angle1, Rotation::GetAngleOfLineBetweenTwoPoints(wheelCentre(*rot), rot->p1));
+        const float pending = wheelDragTurn(rot->angle1, Rotation::GetAngleOfLineBetweenTwoPoints(wheelCentre(*rot), rot->p1));
         const float delta = std::clamp(wantTotal - (rot->total + pending), -12.f, 12.f);
         float a = wheelAngle_ - delta;
         if (a > 180) a -= 360;

@@ -30,6 +30,10 @@ bool readDrivingLine(const std::string& path, DrivingLine& out, std::string& err
 // The asset-relative path of a level's line ("levels/Level7.line.json").
 std::string drivingLinePath(int level);
 
+// What the on-screen wheel adds for a finger dragged about its centre from
+// angle `from` to angle `to` (degrees; the wheel's own rule).
+float wheelDragTurn(float from, float to);
+
 class Autopilot {
 public:
     explicit Autopilot(eng::Engine& e) : e_(e) {}

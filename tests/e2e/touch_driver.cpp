@@ -26,15 +26,6 @@ hauler::DrivingLine lineOf(Engine& e, int level) {
     return l;
 }
 
-// What the wheel adds for a drag from angle `from` to `to` (the wheel's own rule).
-float wheelTurn(float from, float to) {
-    const int o = (int)from, n = (int)to;
-    if (n == o) return 0;
-    if (n < 0 && o < 0) return (float)(std::abs(n) - std::abs(o));
-    if (n >= 1 && o >= 1) return (float)(std::abs(o) - std::abs(n));
-    return 0;
-}
-
 enum class Pedal { None, Gas, Brake };
 
 struct Fingers {
@@ -194,7 +185,7 @@ TouchDrive touchDrive(int level, int truckNo, long long maxFrames) {
                     regrip = true;
                 } else {
                     // Turn the wheel toward the wanted turn; a drag applies the move before it.
-                    const float pending = wheelTurn(rot->angle1, Rotation::GetAngleOfLineBetweenTwoPoints(
+                    const float pending = hauler::wheelDragTurn(rot->angle1, Rotation::GetAngleOfLineBetweenTwoPoints(
                                                                      Vec2{rot->steeringRect.x + rot->steeringRect.width * 0.5f,
                                                                           (float)Screen::height() - rot->steeringRect.y -
                                                                               rot->steeringRect.height * 0.5f},
