@@ -135,9 +135,20 @@ TEST(HudEndToEnd, PauseStopsTimeAsksForTheAdAndEachWayOutOfTheMenuWorks) {
     EXPECT_EQ(timeScale(d), 1.f);
 }
 
-TEST(HudEndToEnd, TheBackKeyPausesAndResumesOnTheDesktop) {
+TEST(HudEndToEnd, TheBackKeyAndTheMousePauseAndResumeOnTheDesktop) {
     const int at = kDriving + 20;
     HaulerRun r("back-key");
+    auto pts = hudPoints(2, kDriving, {kPause, kResume});
+    auto click = [&](int frame, const char* what) {
+        return Click{frame, (int)pts[what].x, (int)pts[what].y};
+    };
+    json m = r.go(level(2, at + 5, false), clicks({click(at, kPause)}));
+    EXPECT_EQ(timeScale(m), 0.f);
+    EXPECT_TRUE(r.active("Hud Camera/Pause Menu"));
+    m = r.go(level(2, at + 15, false), clicks({click(at, kPause), click(at + 10, kResume)}));
+    EXPECT_EQ(timeScale(m), 1.f);
+    EXPECT_FALSE(r.active("Hud Camera/Pause Menu"));
+
     json d = r.go(level(2, at + 5, false), Taps().key(at, "escape", true).key(at + 1, "escape", false).events);
     EXPECT_EQ(timeScale(d), 0.f);
     EXPECT_TRUE(r.active("Hud Camera/Pause Menu"));

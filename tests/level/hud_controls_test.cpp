@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "ads/SDKVeltoCore.h"
+#include "controls/Rotation.h"
 #include "engine/core/Components.h"
 #include "engine/core/Engine.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/physics/WheelCollider.h"
 #include "level/HudCameraScript.h"
 #include "support/HeadlessFixture.h"
 #include "vehicle/DriveScript.h"
@@ -227,4 +229,52 @@ TEST(HudControls, ATruckThatFellBelowTheRoadIsOfferedAndNoEndsTheRunAsACrash) {
     l.h.step();
     EXPECT_EQ(l.h->prefs().getString("GameOver"), "Crash");
     EXPECT_FLOAT_EQ(l.h->timeScale(), 1);
+}
+
+namespace {
+
+HeadlessOptions desktop() {
+    HeadlessOptions o;
+    o.run.prefInts = {{"Truck", 2}};
+    return o;
+}
+
+}  // namespace
+
+TEST(HudControls, OnTheDesktopTheGearBadgeShowsWhereTheKeysDriveAndTheWheelFollowsTheSteeringKeys) {
+    Headless h{desktop()};
+    h->prefs().setInt("Level", 2);
+    ASSERT_TRUE(h.scene("Level2"));
+    h.step(2);
+    auto* hud = h->find("Hud Camera")->getComponent<HudCameraScript>();
+    hud->SkipBtn();
+    h.step(3);
+    auto gear = [&](const char* path) {
+        return hud->gearButton->getComponent<SpriteRenderer>()->sprite == h->resources().texture(path);
+    };
+    EXPECT_TRUE(gear("2D/GamePlay/Gear2"));
+    h->input().injectKey(key::Up, true);
+    h.step();
+    EXPECT_TRUE(gear("2D/GamePlay/Gear1"));
+    h->input().injectKey(key::Up, false);
+    h->input().injectKey(key::Down, true);
+    h.step();
+    EXPECT_TRUE(gear("2D/GamePlay/Gear3"));
+    h->input().injectKey(key::Down, false);
+    h.step();
+    EXPECT_TRUE(gear("2D/GamePlay/Gear2"));
+
+    Rotation* rot = nullptr;
+    for (auto& o : h->objects())
+        if (auto* r = o->getComponent<Rotation>()) rot = r;
+    ASSERT_TRUE(rot);
+    DriveScript* ds = hud->driveScript.get();
+    h->input().injectKey(key::Left, true);
+    h.step(20);
+    EXPECT_LT(rot->total, -20) << "the drawn wheel turns left";
+    EXPECT_LT(ds->GetCollider(0)->steerAngle, 0) << "and so do the truck's front wheels";
+    h->input().injectKey(key::Left, false);
+    h.step(40);
+    EXPECT_FLOAT_EQ(rot->total, 0);
+    EXPECT_NEAR(ds->GetCollider(0)->steerAngle, 0, 0.01f);
 }
