@@ -246,6 +246,21 @@ TEST(DriveScript, SlowMotionLastsWhileInsideTheCube) {
     EXPECT_FALSE(t.hud->isPause);
 }
 
+// A long truck crawling through the trigger at a tenth of the speed would
+// take many seconds: the view ends after 2.5 s of real time all the same.
+TEST(DriveScript, SlowMotionIsAShortMomentEvenInsideTheCube) {
+    Truck t(1, false);
+    t.ds->onTriggerEnter(t.trigger("Cube"));
+    int frames = 0;
+    while (t.h->timeScale() != 1.0f && frames < 600) {
+        t.h.step();
+        ++frames;
+    }
+    EXPECT_NEAR(frames / 60.0, 2.5, 0.05);
+    EXPECT_EQ(t.h->prefs().getInt("cam"), 0);
+    EXPECT_EQ(t.h->prefs().getInt("selection"), 1);
+}
+
 TEST(DriveScript, RealTriggerCrossingRunsTheSlowMotionView) {
     const std::string extra = R"(,
       {"name": "Cube", "position": [0, 2.5, 12], "scale": [12, 5, 3], "components": [{"type": "BoxCollider", "isTrigger": true}]})";
