@@ -368,7 +368,8 @@ J skipLevelGamePlay() {
     J dlg = yesNoDialog("Skip Level Dialog", "skipPanel", "SKIP THIS LEVEL?",
                         "The next level opens; this one earns nothing.", "skip", "skipLevelDialogYesButton",
                         "skipLevelDialogNoButton", nullptr);
-    dlg["position"] = arr({0, 0, -0.3});
+    // Nearer than the button and its caption, so the veil covers them.
+    dlg["position"] = arr({0, 0, -0.5});
     dlg["id"] = "skipDialog";
     addChild(root, dlg);
     addComp(root, J{{"type", "SkipLevelController"}, {"skipLevelDialog", "skipDialog"}});
