@@ -17,7 +17,7 @@ std::string scene(const RigOptions& o) {
     // The road pivots about the point under the truck, so the truck starts over it on any slope.
     std::snprintf(road, sizeof road,
                   R"({"name": "Road Tilt", "euler": [%g, 0, 0], "children": [
-                       {"name": "Road", "position": [0, -0.5, 200], "scale": [60, 1, 800],
+                       {"name": "Road", "position": [0, -0.5, 200], "scale": [800, 1, 800],
                         "components": [{"type": "BoxCollider"}]}]})",
                   -o.slopeDegrees);
     return std::string(R"({"objects": [)") + road + R"(,
@@ -25,11 +25,16 @@ std::string scene(const RigOptions& o) {
        "children": [{"name": "Mirror", "id": "mirror", "active": false}]},
       {"template": ")" + (o.templatePath.empty() ? "Trucks/Truck" + std::to_string(o.truck) : o.templatePath) +
            R"(", "name": "Truck", "position": [0, )" +
-           std::to_string(o.startY) + R"(, 0]})" + o.extra + R"(
+           std::to_string(o.startY > 0 ? o.startY : rideHeight(o.truck) + 0.03f) + R"(, 0]})" + o.extra + R"(
     ]})";
 }
 
 }  // namespace
+
+float rideHeight(int truck) {
+    static const float kHeights[6] = {2.51f, 2.67f, 2.81f, 2.86f, 2.93f, 3.25f};
+    return truck >= 1 && truck <= 6 ? kHeights[truck - 1] : 3.3f;
+}
 
 TruckRig::TruckRig(const RigOptions& o) : h(options(o)) {
     h->prefs().setInt("Truck", o.truck);

@@ -20,9 +20,13 @@ struct RigOptions {
     float slopeDegrees = 0;   // the road tilts about x: positive climbs towards +z
     std::string extra;        // more scene objects, each starting with ","
     float startY = 3.3f;      // the tallest truck's ride height: the others drop onto their springs
+                              // (0: the truck's own ride height, as the levels place it)
     std::string templatePath;  // "": the plain truck, "Trucks/Truck<n>"
     bool touch = true;        // phone controls: the keyboard leaves the fields alone
 };
+
+// Height of a truck's root over the road at rest, as the level generator places it.
+float rideHeight(int truck);
 
 class TruckRig {
 public:

@@ -124,9 +124,10 @@ J trailerObject(const TruckDef& d, const TrailerSpec& s, const std::string& truc
     const V3 hitch{0, kHitchHeight - kBedTop, hitchZ - bedCentreZ};
     // The hitch turns freely for yaw and pitch; it holds the roll within a few
     // degrees, so a loaded bed on its narrow axles leans on the truck in a
-    // corner instead of tipping over on its own.
-    addComp(t, J{{"type", "CharacterJoint"}, {"connectedBody", truckId}, {"anchor", arr(hitch)}, {"axis", arr({0, 0, 1})},
-                 {"swingAxis", arr({0, 1, 0})}, {"lowTwistLimit", -6}, {"highTwistLimit", 6}, {"swing1Limit", 85},
+    // corner instead of tipping over on its own. Yaw is the joint's twist (its
+    // first turn), so a trailer at an angle still tells its pitch from its roll.
+    addComp(t, J{{"type", "CharacterJoint"}, {"connectedBody", truckId}, {"anchor", arr(hitch)}, {"axis", arr({0, 1, 0})},
+                 {"swingAxis", arr({0, 0, 1})}, {"lowTwistLimit", -85}, {"highTwistLimit", 85}, {"swing1Limit", 6},
                  {"swing2Limit", 25}});
 
     // ---- bed and body ----
