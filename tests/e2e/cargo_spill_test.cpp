@@ -17,8 +17,8 @@ using testing_support::tempDir;
 namespace {
 
 // Full throttle from the end of the intro, then full right lock at speed, on
-// the level with loose cargo on a flatbed.
-constexpr int kLevel = 4, kTruck = 3;
+// a level with loose cargo on a flatbed.
+constexpr int kLevel = 16, kTruck = 3;  // a full flatbed: crates, drums and pipes
 
 json runTo(long long frames) {
     const std::string dir = tempDir("cargo-spill-" + std::to_string(frames));

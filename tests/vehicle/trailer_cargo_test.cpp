@@ -82,7 +82,7 @@ TEST(Trailer, FollowsItsTruckThroughARightAngleTurnWithoutJitter) {
     for (int n : {1, 3, 6}) {
         vehicle_test::RigOptions o;
         o.truck = n;
-        o.templatePath = "Trucks/Level4/Truck" + std::to_string(n);
+        o.templatePath = "Trucks/Level16/Truck" + std::to_string(n);
         o.startY = 0;  // on its wheels, as in the level
         vehicle_test::TruckRig t(o);
         Transform* tr = t.part("Flatbed Trailer");
