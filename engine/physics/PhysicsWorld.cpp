@@ -367,7 +367,7 @@ void PhysicsImpl::syncAll(bool full) {
                 scratch.insert(scratch.end(), b->triggers.begin(), b->triggers.end());
             }
         for (Transform* t : moved)
-            if (t) collidersUnder(t, scratch);
+            if (t) collidersUnder(t, scratch, full);
         for (ColliderRec* c : scratch) {
             if (c->polled == syncs) continue;
             c->polled = syncs;
@@ -384,7 +384,10 @@ void PhysicsImpl::syncAll(bool full) {
     if (full) syncJoints();
 }
 
-void PhysicsImpl::collidersUnder(Transform* t, std::vector<ColliderRec*>& out) {
+void PhysicsImpl::collidersUnder(Transform* t, std::vector<ColliderRec*>& out, bool ofBodies) {
+    // Colliders of a body follow it at the next step, not before: a light
+    // sync leaves them (and everything below a body) to the full one.
+    if (!ofBodies && bodyByObject.count(t->gameObject())) return;
     // Exact types: no RTTI walk for every component of everything that moved.
     static const void* const kColliderTypes[] = {BoxCollider::staticTypeId(), SphereCollider::staticTypeId(),
                                                  CapsuleCollider::staticTypeId(), MeshCollider::staticTypeId()};
@@ -392,9 +395,9 @@ void PhysicsImpl::collidersUnder(Transform* t, std::vector<ColliderRec*>& out) {
         const void* id = comp->typeId();
         if (std::find(std::begin(kColliderTypes), std::end(kColliderTypes), id) == std::end(kColliderTypes)) continue;
         auto* pc = static_cast<PhysicsCollider*>(comp.get());
-        if (pc->world_ == owner && pc->rec_) out.push_back(pc->rec_);
+        if (pc->world_ == owner && pc->rec_ && (ofBodies || !pc->rec_->body)) out.push_back(pc->rec_);
     }
-    for (Transform* k : t->children()) collidersUnder(k, out);
+    for (Transform* k : t->children()) collidersUnder(k, out, ofBodies);
 }
 
 void PhysicsImpl::pollBody(BodyRec& b) {

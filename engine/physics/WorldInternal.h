@@ -227,7 +227,7 @@ struct PhysicsImpl {
     void syncAll(bool full);
     void pollBody(BodyRec& b);
     void pollCollider(ColliderRec& c, bool& removed);
-    void collidersUnder(Transform* t, std::vector<ColliderRec*>& out);
+    void collidersUnder(Transform* t, std::vector<ColliderRec*>& out, bool ofBodies);
     void resolveCollider(ColliderRec& c);
     void rebuildBody(BodyRec& b);
     void removeBodyFromWorld(BodyRec& b);
