@@ -73,6 +73,7 @@ const Screen kScreens[] = {
     {"level-tips", kLevel1, 1100, ""},
     {"driving", kLevel1, 1150, kTapTips},
     {"pause", kLevel1, 1200, kTapTips + ", " + click(1120, 1230, 672)},
+    {"skip-dialog", kLevel1, 1300, kTapTips + ", " + click(1160, 1048, 560)},
     {"results-complete",
      with(kResults, {"--pref-string", "GameOver=LevelComplete", "--pref-int", "Earning=150", "--pref-int", "Time=200"}), 150,
      ""},
