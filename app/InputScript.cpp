@@ -22,9 +22,13 @@ bool loadInputScript(const std::string& file, std::vector<ScriptEvent>& out, std
     }
     std::stringstream ss;
     ss << f.rdbuf();
+    return parseInputScript(ss.str(), file, out, error);
+}
+
+bool parseInputScript(const std::string& text, const std::string& file, std::vector<ScriptEvent>& out, std::string& error) {
     json doc;
     std::string why;
-    if (!eng::parseJson(ss.str(), doc, why)) {
+    if (!eng::parseJson(text, doc, why)) {
         error = file + ": " + why;
         return false;
     }

@@ -21,6 +21,8 @@ struct ScriptEvent {
 
 // Reads and checks a script; false with a message naming the file and event.
 bool loadInputScript(const std::string& file, std::vector<ScriptEvent>& out, std::string& error);
+// The same for script text; `file` names it in messages.
+bool parseInputScript(const std::string& text, const std::string& file, std::vector<ScriptEvent>& out, std::string& error);
 // Applies the events of `frame` starting at index `next`; returns the new index.
 size_t applyInputScript(eng::Engine& e, const std::vector<ScriptEvent>& events, size_t next, long long frame);
 

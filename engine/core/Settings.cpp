@@ -17,6 +17,10 @@ namespace eng {
 void Settings::loadFile(const std::string& path) {
     std::string text;
     if (!Resources::readFile(path, text)) return;  // no settings file: defaults
+    loadText(text, path);
+}
+
+void Settings::loadText(const std::string& text, const std::string& path) {
     nlohmann::json j = parseJsonFile(text, path);
     if (!j.is_object()) throw DataError(path, "", "", "expected an object of flat keys");
     for (auto it = j.begin(); it != j.end(); ++it) {

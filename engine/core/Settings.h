@@ -9,6 +9,7 @@ class Settings {
 public:
     // Throws DataError naming the file and key on bad content.
     void loadFile(const std::string& path);
+    void loadText(const std::string& text, const std::string& fileLabel);
     void set(const std::string& key, const std::string& value) { values_[key] = value; }
     bool has(const std::string& key) const { return values_.count(key) != 0; }
     std::string getString(const std::string& key, const std::string& def = "") const;

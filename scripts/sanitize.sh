@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# CI stage: the suite and a few headless runs of the real binary under
+# AddressSanitizer + UndefinedBehaviorSanitizer (-O1, line tables only, so it
+# stays quick), in build-san/. Any report fails the stage.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs="${HAULER_JOBS:-$(nproc)}"
+launcher=()
+if command -v ccache >/dev/null; then launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
+cmake -S . -B build-san -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" \
+  -DHAULER_SANITIZE=ON "${launcher[@]}" >/dev/null
+cmake --build build-san -j"$jobs"
+
+source tests/sanitizers/env.sh
+ctest --test-dir build-san --output-on-failure -j"$jobs"
+
+# The real binary: the menu flow from the splash, and a level drive.
+out="$(mktemp -d)"
+trap 'rm -rf "$out"' EXIT
+./build-san/hauler --headless --data-dir "$out/menu" --frames 400 --dump "$out/menu.json" >/dev/null 2>"$out/menu.err" ||
+  { cat "$out/menu.err"; exit 1; }
+./build-san/hauler --headless --data-dir "$out/level" --scene Level1 --pref-int Level=1 --pref-int Truck=1 \
+  --autopilot --frames 1200 --dump "$out/level.json" >/dev/null 2>"$out/level.err" ||
+  { cat "$out/level.err"; exit 1; }
+echo "sanitizers: suite and headless runs clean"
