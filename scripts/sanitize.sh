@@ -10,7 +10,8 @@ if command -v ccache >/dev/null; then launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccac
 cmake -S . -B build-san -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" \
   -DHAULER_SANITIZE=ON "${launcher[@]}" >/dev/null
-cmake --build build-san -j"$jobs"
+# The asset generators run during the build; their leaks are not the game's.
+ASAN_OPTIONS=detect_leaks=0 cmake --build build-san -j"$jobs"
 
 source tests/sanitizers/env.sh
 ctest --test-dir build-san --output-on-failure -j"$jobs"

@@ -368,8 +368,10 @@ void PhysicsImpl::syncAll(bool full) {
             }
         for (Transform* t : moved)
             if (t) collidersUnder(t, scratch, full);
+        // Each record once: polling may free it, and a second visit would read freed memory.
+        std::sort(scratch.begin(), scratch.end());
+        scratch.erase(std::unique(scratch.begin(), scratch.end()), scratch.end());
         for (ColliderRec* c : scratch) {
-            if (c->polled == syncs) continue;
             c->polled = syncs;
             bool removed = false;
             pollCollider(*c, removed);
