@@ -49,6 +49,7 @@ bool parseInputScript(const std::string& text, const std::string& file, std::vec
         ScriptEvent s{};
         s.frame = ev["frame"].get<long long>();
         auto pos = [&](const char* key) -> bool {
+            if (!ev.contains(key)) return false;
             const json& p = ev[key];
             float x, y;
             if (!p.is_array() || p.size() != 2 || !eng::dataFloat(p[0], x) || !eng::dataFloat(p[1], y)) return false;
