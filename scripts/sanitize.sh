@@ -14,10 +14,14 @@ cmake -S . -B build-san -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 ASAN_OPTIONS=detect_leaks=0 cmake --build build-san -j"$jobs"
 
 source tests/sanitizers/env.sh
+# Long drives through whole courses run the same code as the level drive
+# below, many times over; under the sanitizers they would take most of the CI
+# time, so they run in the plain suite only. So does packaging.
+long="CareerLevel|LevelCourses|CareerObstacles|CareerTouch|Ghost|RecordReplay|TouchDrive|LevelRun\.|Install\."
 # Tests that open a real SDL window: SDL unloads the GL libraries before the
 # leak check, so their (system) leaks cannot be told apart; leaks unchecked there.
 windowed="Gamepad|DesktopPlatform"
-ctest --test-dir build-san --output-on-failure -j"$jobs" -E "$windowed"
+ctest --test-dir build-san --output-on-failure -j"$jobs" -E "$long|$windowed"
 ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0" ctest --test-dir build-san --output-on-failure -j"$jobs" -R "$windowed"
 
 # The real binary: the menu flow from the splash, and a level drive.
