@@ -831,7 +831,9 @@ bool PhysicsWorld::raycast(const Ray& ray, RaycastHit& hit, float maxDistance, i
     return impl_->raycast(ray, hit, q);
 }
 
-bool PhysicsWorld::raycast(const Ray& ray, RaycastHit& hit, const RayQuery& q) { return impl_->raycast(ray, hit, q); }
+bool PhysicsWorld::raycast(const Ray& ray, RaycastHit& hit, const RayQuery& q) {
+    return impl_->raycast(ray, hit, q, nullptr, q.sync);
+}
 
 // ---------------------------------------------------------------------------
 std::unique_ptr<IPhysics> createPhysics(Engine& e) { return std::make_unique<PhysicsWorld>(e); }

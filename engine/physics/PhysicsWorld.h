@@ -21,6 +21,10 @@ struct RayQuery {
     int layerMask = kDefaultRaycastMask;
     bool hitTriggers = true;
     const Rigidbody* ignoreBody = nullptr;  // colliders of this body are skipped
+    // False: against the world as of its latest sync (the frame's physics),
+    // without bringing it in line first. For many sensors cast every frame,
+    // to whom a frame-old pose of what moved since is good enough.
+    bool sync = true;
 };
 
 class PhysicsWorld final : public IPhysics {

@@ -2,6 +2,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Reflect.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
 #include "game/GameKeys.h"
 #include "game/SceneContract.h"
@@ -28,14 +29,26 @@ void waypoints::start() {
     hudScript = Ref<HudCameraScript>(hud ? hud->getComponent<HudCameraScript>() : nullptr);
 }
 
+// Fifty cars cast every frame: they look at the world as the frame's physics
+// left it rather than bring it in line for each ray.
+bool waypoints::lookAhead() {
+    const Ray ray{transform()->position() + math::up() * kRayLift, transform()->forward()};
+    if (PhysicsWorld* pw = PhysicsWorld::of(engine())) {
+        RayQuery q;
+        q.maxDistance = kLookAhead;
+        q.sync = false;
+        return pw->raycast(ray, hit, q);
+    }
+    IPhysics* phys = engine().physics();
+    return phys && phys->raycast(ray, hit, kLookAhead);
+}
+
 void waypoints::update() {
     temp = Ref<Transform>(marker(waypoint));
     Rigidbody* rb = getComponent<Rigidbody>();
     if (rb) rb->drag = 0;
 
-    IPhysics* phys = engine().physics();
-    const Ray ray{transform()->position() + math::up() * kRayLift, transform()->forward()};
-    if (phys && phys->raycast(ray, hit, kLookAhead)) {
+    if (lookAhead()) {
         GameObject* g = hit.gameObject;
         if (g && (g->compareTag(game::tag::Collider) || g->compareTag(game::tag::traffic))) {
             engine().log().info(g->name);

@@ -37,6 +37,7 @@ public:
 private:
     eng::Routine WaitYar();
     eng::Transform* marker(int i) const;
+    bool lookAhead();
     eng::Ref<eng::GameObject> hudCameraObj;
     eng::Ref<HudCameraScript> hudScript;
     eng::RaycastHit hit;

@@ -136,6 +136,29 @@ TEST(PhysicsRay, StaticCollidersFollowMovesOfThemselvesAndTheirAncestors) {
     }
 }
 
+// A ray that does not sync sees a box the game moved, static or a kinematic
+// body, only from the next frame's physics on.
+TEST(PhysicsRay, UnsyncedRaysSeeTheWorldAsTheFramesPhysicsLeftIt) {
+    for (bool kinematic : {false, true}) {
+        World w;
+        GameObject* box = w.object("Box", {0, 0, 5});
+        w.box(box, {1, 1, 1});
+        if (kinematic) w.body(box, 1, false)->isKinematic = true;
+        w.step();
+        box->transform()->setPosition({10, 0, 5});
+        RayQuery stale;
+        stale.sync = false;
+        RaycastHit hit;
+        auto* pw = PhysicsWorld::of(w.e());
+        EXPECT_TRUE(pw->raycast(Ray{{0, 0, 0}, {0, 0, 1}}, hit, stale)) << kinematic;
+        w.step(2);
+        EXPECT_FALSE(pw->raycast(Ray{{0, 0, 0}, {0, 0, 1}}, hit, stale)) << kinematic;
+        EXPECT_TRUE(pw->raycast(Ray{{10, 0, 0}, {0, 0, 1}}, hit, stale)) << kinematic;
+        box->transform()->setPosition({0, 0, 5});
+        EXPECT_FALSE(pw->raycast(Ray{{0, 0, 0}, {0, 0, 1}}, hit, stale)) << kinematic;
+    }
+}
+
 TEST(PhysicsRay, WheelCollidersAreNeverHit) {
     World w;
     w.ground(0);

@@ -21,6 +21,6 @@ double carHalfLength(CarModel m);
 // The paint of car `i`: a varied palette, never the same twice in a row.
 const char* carPaint(int i);
 // Overrides that paint a car instance.
-J paintOverrides(CarModel m, const std::string& paint);
+J paintOverrides(const std::string& paint);
 
 }  // namespace lv

@@ -304,7 +304,7 @@ void addWorld(J& objects, J& hud, const Course& c, const WorldPlan& plan) {
             J car = instance(carTemplate(model, false), "Traffic Car " + std::to_string(carNo), {s.p.x, kRoadTop, s.p.z},
                              yawOf(kSideDir[s.side]));
             car["id"] = id;
-            J ov = paintOverrides(model, carPaint(carNo * 3 + rng.pick(3)));
+            J ov = paintOverrides(carPaint(carNo * 3 + rng.pick(3)));
             ov[""]["waypoints"] = J{{"speed", w.trafficSpeed}, {"waypoint", current}, {"target", targets}};
             car["overrides"] = ov;
             addChild(traffic, car);
@@ -333,7 +333,7 @@ void addWorld(J& objects, J& hud, const Course& c, const WorldPlan& plan) {
             const double z = turnStart(w.turningSpeed, t.iz) - kTurnGap * k;
             const CarModel model = k % 2 ? CarModel::Van : CarModel::Hatchback;
             J car = instance(carTemplate(model, true), "Turning Car " + std::to_string(carNo), {laneX, kRoadTop, z}, 0);
-            J ov = paintOverrides(model, carPaint(carNo * 3 + 1));
+            J ov = paintOverrides(carPaint(carNo * 3 + 1));
             ov[""]["Taffic"] = J{{"speed", w.turningSpeed}, {"tempobj", "heading" + std::to_string(zoneNo)}};
             car["overrides"] = ov;
             addChild(traffic, car);
