@@ -67,6 +67,25 @@ TEST(RecordReplay, AReplayEndsTheSameBitForBit) {
     }
 }
 
+// A windowed session (the offscreen video driver here) records and replays
+// like a headless one; the recorded frame times, not the display, pace it.
+TEST(RecordReplay, WindowedSessionsRecordAndReplayToo) {
+    std::string dir = tempDir("record-windowed");
+    std::string rec = dir + "/run.json", err;
+    std::vector<std::string> args = levelArgs(dir, 2, 240);
+    args.erase(args.begin());  // no --headless
+    ASSERT_EQ(runHauler(plus(args, {"--autopilot", "--record", rec}), &err), 0) << err;
+    const json end = json::parse(readText(rec))["end"];
+    EXPECT_EQ(end["frame"], 240);
+    EXPECT_EQ(runHauler({"--headless", "--replay", rec}, &err), 0) << err;
+    EXPECT_EQ(runHauler({"--replay", rec}, &err), 0) << err;
+    json r = json::parse(readText(rec));
+    r["end"]["truck"][2] = r["end"]["truck"][2].get<double>() + 1;
+    std::ofstream(dir + "/moved.json") << r.dump();
+    EXPECT_EQ(runHauler({"--replay", dir + "/moved.json"}, &err), 3);
+    EXPECT_NE(err.find("does not replay the same"), std::string::npos) << err;
+}
+
 TEST(RecordReplay, BadRecordingsStopWithTheFileAndField) {
     std::string dir = tempDir("bad-recordings");
     std::string good = dir + "/good.json", err;
