@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "engine/render/GLRenderer.h"
+#include "/tmp/probe/Probe.h"
 
 namespace eng::glr {
 
@@ -31,6 +32,43 @@ void deleteMeshVertexArray(GLuint& vao, GLuint& vbo, GLuint& ibo) {
     if (vbo) glDeleteBuffers(1, &vbo);
     if (ibo) glDeleteBuffers(1, &ibo);
     vao = vbo = ibo = 0;
+}
+
+// One mipmap level from the one above: a bilinear sample at the centre of
+// each new texel, as a GPU's blit would take it (a 2x2 box where a side
+// halves exactly). Fixed point, 8 bits of weight.
+void downsample(const std::vector<uint8_t>& src, int sw, int sh, std::vector<uint8_t>& dst, int dw, int dh) {
+    dst.resize(size_t(dw) * dh * 4);
+    struct Tap {
+        int i0, i1, w;  // the two source texels and the weight of the second
+    };
+    auto taps = [](int s, int d, std::vector<Tap>& out) {
+        out.resize(size_t(d));
+        for (int x = 0; x < d; ++x) {
+            const double c = (x + 0.5) * s / d - 0.5;
+            const int i0 = int(std::floor(c));
+            const int wt = int(std::lround((c - i0) * 256));
+            out[size_t(x)] = {std::clamp(i0, 0, s - 1), std::clamp(i0 + 1, 0, s - 1), wt};
+        }
+    };
+    std::vector<Tap> xs, ys;
+    taps(sw, dw, xs);
+    taps(sh, dh, ys);
+    for (int y = 0; y < dh; ++y) {
+        const Tap ty = ys[size_t(y)];
+        const uint8_t* r0 = &src[size_t(ty.i0) * sw * 4];
+        const uint8_t* r1 = &src[size_t(ty.i1) * sw * 4];
+        uint8_t* out = &dst[size_t(y) * dw * 4];
+        for (int x = 0; x < dw; ++x) {
+            const Tap tx = xs[size_t(x)];
+            const uint8_t *a = r0 + tx.i0 * 4, *b = r0 + tx.i1 * 4, *c = r1 + tx.i0 * 4, *d = r1 + tx.i1 * 4;
+            for (int k = 0; k < 4; ++k) {
+                const int top = a[k] * (256 - tx.w) + b[k] * tx.w;
+                const int bottom = c[k] * (256 - tx.w) + d[k] * tx.w;
+                out[x * 4 + k] = uint8_t((top * (256 - ty.w) + bottom * ty.w + 32768) >> 16);
+            }
+        }
+    }
 }
 
 GLuint GLRenderer::texture(const std::shared_ptr<Texture>& t) {
@@ -69,10 +107,22 @@ GLuint GLRenderer::texture(const std::shared_ptr<Texture>& t) {
         pixelScratch_[i + 2] = uint8_t((src[i + 2] * a + 127) / 255);
         pixelScratch_[i + 3] = uint8_t(a);
     }
+    PROBE(("tex "+t->path).c_str());
     glBindTexture(GL_TEXTURE_2D, g.id);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->width, t->height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixelScratch_.data());
-    glGenerateMipmap(GL_TEXTURE_2D);
+    // The mipmaps are made here rather than by glGenerateMipmap: a software
+    // rasteriser draws each level through a freshly compiled blit shader,
+    // which made the first main-menu frame cost a quarter of a second.
+    int w = t->width, h = t->height;
+    for (int level = 0;; ++level) {
+        const std::vector<uint8_t>& src = level % 2 ? mipScratch_ : pixelScratch_;
+        glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, src.data());
+        if (w == 1 && h == 1) break;
+        const int nw = std::max(1, w / 2), nh = std::max(1, h / 2);
+        downsample(src, w, h, level % 2 ? pixelScratch_ : mipScratch_, nw, nh);
+        w = nw;
+        h = nh;
+    }
     if (!t->path.empty()) {
         t->pixels.clear();
         t->pixels.shrink_to_fit();
@@ -80,6 +130,8 @@ GLuint GLRenderer::texture(const std::shared_ptr<Texture>& t) {
     if (pixelScratch_.size() > (1u << 22)) {  // a big one-off upload keeps no scratch behind
         pixelScratch_.clear();
         pixelScratch_.shrink_to_fit();
+        mipScratch_.clear();
+        mipScratch_.shrink_to_fit();
     }
     return g.id;
 }

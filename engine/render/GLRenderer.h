@@ -165,6 +165,8 @@ float maxScale(const Mat4& m);
 // A vertex array for MeshVertex data with its vertex and index buffers; left bound.
 void makeMeshVertexArray(GLuint& vao, GLuint& vbo, GLuint& ibo);
 void deleteMeshVertexArray(GLuint& vao, GLuint& vbo, GLuint& ibo);
+// The next mipmap level (dw x dh) of RGBA8 pixels.
+void downsample(const std::vector<uint8_t>& src, int sw, int sh, std::vector<uint8_t>& dst, int dw, int dh);
 
 class GLRenderer final : public IRenderer, public RenderListener {
 public:
@@ -287,7 +289,7 @@ private:
     std::vector<MeshVertex> meshScratch_;
     std::vector<uint32_t> indexScratch_;
     std::vector<Vec3> normalScratch_;
-    std::vector<uint8_t> pixelScratch_;
+    std::vector<uint8_t> pixelScratch_, mipScratch_;
     std::vector<Canvas*> canvases_;
     std::vector<GUITexture*> guiTextures_;
     TextLayout layout_;
