@@ -6,7 +6,6 @@
 #include <cmath>
 
 #include "engine/render/GLRenderer.h"
-#include "/tmp/probe/Probe.h"
 
 namespace eng::glr {
 
@@ -107,7 +106,6 @@ GLuint GLRenderer::texture(const std::shared_ptr<Texture>& t) {
         pixelScratch_[i + 2] = uint8_t((src[i + 2] * a + 127) / 255);
         pixelScratch_[i + 3] = uint8_t(a);
     }
-    PROBE(("tex "+t->path).c_str());
     glBindTexture(GL_TEXTURE_2D, g.id);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     // The mipmaps are made here rather than by glGenerateMipmap: a software
