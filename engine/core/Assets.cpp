@@ -384,11 +384,12 @@ std::shared_ptr<ObjectTemplate> Resources::objectTemplate(const std::string& pat
         if (log_) log_->write(LogLevel::Error, LogSource::Engine, line);
         return nullptr;
     };
-    p->data = std::make_shared<nlohmann::json>();
+    auto doc = std::make_shared<DataDoc>();
     std::string problem;
-    if (!parseJson(text, *p->data, problem)) return refuse(problem);
-    if (!p->data->is_object() || !p->data->contains("object") || !(*p->data)["object"].is_object())
-        return refuse("a template holds {\"object\": {...}}");
+    if (!parseData(text, *doc, problem)) return refuse(problem);
+    const DataNode* object = doc->root.find("object");
+    if (!object || !object->isObject()) return refuse("a template holds {\"object\": {...}}");
+    p->data = std::move(doc);
     p->path = path;
     p->file = rel;
     cache_[key] = p;

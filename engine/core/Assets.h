@@ -12,6 +12,7 @@
 namespace eng {
 
 class Log;
+struct DataDoc;
 
 class Asset {
 public:
@@ -80,7 +81,7 @@ public:
 class ObjectTemplate : public Asset {
 public:
     static constexpr const char* kKind = "template";
-    std::shared_ptr<nlohmann::json> data;
+    std::shared_ptr<const DataDoc> data;  // read once, shared by every instance
     std::string file;  // for error messages
 };
 

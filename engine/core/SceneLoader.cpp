@@ -5,7 +5,7 @@
 #include <deque>
 #include <functional>
 #include <map>
-#include <set>
+#include <unordered_map>
 
 #include "engine/core/Engine.h"
 #include "engine/core/JsonRead.h"
@@ -27,40 +27,48 @@ struct LoadGuard {
 
 struct PendingComp {
     Component* comp;
-    const json* node;
-    std::string file;
-    std::string objPath;
-    std::string scope;
+    const DataNode* node;
+    const std::string* file;
+    const std::string* objPath;
+    const std::string* scope;
 };
 
 // Levels of children a scene or template may nest, templates included.
 constexpr int kMaxChildDepth = 64;
 
 struct BuildCtx {
+    explicit BuildCtx(Engine& en) : e(en) {}
     Engine& e;
-    std::map<std::string, GameObject*> ids;
+    std::unordered_map<std::string, GameObject*> ids;
     std::vector<PendingComp> comps;
-    std::deque<json> keep;  // merged template documents must outlive the passes
+    DataArena arena;  // instances of templates: their changed nodes, sharing the rest with the template
+    std::vector<std::shared_ptr<ObjectTemplate>> held;  // the templates those nodes share
+    std::deque<std::string> strings;  // files, object paths and scopes the pending components name
+    int expanded = 0;  // templates expanded so far: names the scope of an instance without an id
     std::vector<GameObject*> created;
     std::vector<std::string> templates;  // the chain being expanded, outermost first
+
+    const std::string& keep(std::string s) { return strings.emplace_back(std::move(s)); }
 };
 
 // A string member, or "" when absent or of another type.
-std::string textOf(const json& node, const char* key) {
-    if (!node.is_object()) return "";
-    auto it = node.find(key);
-    return it != node.end() && it->is_string() ? it->get<std::string>() : std::string();
+std::string_view textOf(const DataNode& node, std::string_view key) {
+    const DataNode* v = node.find(key);
+    return v ? v->text() : std::string_view();
 }
 
-std::string objLabel(const json& node, const std::string& parentPath) {
-    std::string n = node.is_object() && node.contains("name") && node["name"].is_string() ? node["name"].get<std::string>() : "";
-    if (n.empty() && node.is_object() && node.contains("id") && node["id"].is_string()) n = "#" + node["id"].get<std::string>();
+std::string objLabel(const DataNode& node, const std::string& parentPath) {
+    std::string n(textOf(node, "name"));
+    if (n.empty()) {
+        std::string_view id = textOf(node, "id");
+        if (!id.empty()) n = "#" + std::string(id);
+    }
     if (n.empty()) n = "(unnamed)";
     return parentPath.empty() ? n : parentPath + "/" + n;
 }
 
-bool readNumbers(const json& j, float* out, size_t n) {
-    if (!j.is_array() || j.size() != n) return false;
+bool readNumbers(const DataNode& j, float* out, size_t n) {
+    if (!j.isArray() || j.size() != n) return false;
     for (size_t i = 0; i < n; ++i)
         if (!dataFloat(j[i], out[i])) return false;
     return true;
@@ -68,47 +76,54 @@ bool readNumbers(const json& j, float* out, size_t n) {
 
 const char* kRange = " (numbers of at most 1e9 in size)";
 
+// One per pass, reset for each component: its lists are reused.
 class LoadReflector final : public Reflector {
 public:
-    LoadReflector(BuildCtx& ctx, const PendingComp& pc, bool refs) : ctx_(ctx), pc_(pc), refs_(refs) {
-        stack_.push_back(pc.node);
+    LoadReflector(BuildCtx& ctx, bool refs) : ctx_(ctx), refs_(refs) {}
+    void reset(const PendingComp& pc) {
+        pc_ = &pc;
+        stack_.assign(1, pc.node);
+        path_.clear();
+        used_.clear();
     }
     bool loading() const override { return true; }
 
-    void checkUnknown(const json* node, const std::set<std::string>& allowed) {
-        if (!node->is_object()) return;
-        for (auto it = node->begin(); it != node->end(); ++it) {
-            if (allowed.count(it.key())) continue;
-            if (!used_.count({node, it.key()})) fail(it.key(), "unknown field");
+    // Fails on the first member (by name) that is neither allowed nor was
+    // read since `from` in the list of read members.
+    void checkUnknown(const DataNode* node, std::initializer_list<std::string_view> allowed, size_t from = 0) {
+        for (const DataMember* m = node->membersBegin(); m != node->membersEnd(); ++m) {
+            if (std::find(allowed.begin(), allowed.end(), m->name()) != allowed.end()) continue;
+            if (std::find(used_.begin() + (long)from, used_.end(), &m->value) == used_.end())
+                fail(std::string(m->name()), "unknown field");
         }
     }
 
     void value(const char* n, bool& v) override {
-        if (auto* j = get(n)) { if (!j->is_boolean()) fail(n, "expected true or false"); v = j->get<bool>(); }
+        if (auto* j = get(n)) { if (!j->isBool()) fail(n, "expected true or false"); v = j->boolean(); }
     }
     void value(const char* n, int& v) override {
         if (auto* j = get(n)) {
-            if (!j->is_number()) fail(n, "expected an integer");
-            double d = j->get<double>();
+            if (!j->isNumber()) fail(n, "expected an integer");
+            double d = j->number();
             if (d != std::floor(d) || d < -2147483648.0 || d > 2147483647.0) fail(n, "expected an integer");
             v = (int)d;
         }
     }
     void value(const char* n, float& v) override {
         if (auto* j = get(n)) {
-            if (!j->is_number()) fail(n, "expected a number");
+            if (!j->isNumber()) fail(n, "expected a number");
             if (!dataFloat(*j, v)) fail(n, std::string("number out of range") + kRange);
         }
     }
     void value(const char* n, double& v) override {
         if (auto* j = get(n)) {
-            if (!j->is_number()) fail(n, "expected a number");
-            v = j->get<double>();
+            if (!j->isNumber()) fail(n, "expected a number");
+            v = j->number();
             if (!std::isfinite(v)) fail(n, "number out of range");
         }
     }
     void value(const char* n, std::string& v) override {
-        if (auto* j = get(n)) { if (!j->is_string()) fail(n, "expected a string"); v = j->get<std::string>(); }
+        if (auto* j = get(n)) { if (!j->isString()) fail(n, "expected a string"); v.assign(j->text()); }
     }
     void value(const char* n, Vec2& v) override { vec(n, v); }
     void value(const char* n, Vec3& v) override { vec(n, v); }
@@ -122,8 +137,8 @@ public:
     }
     void value(const char* n, Color& v) override {
         if (auto* j = get(n)) {
-            if (j->is_string()) {
-                std::string s = j->get<std::string>();
+            if (j->isString()) {
+                std::string s = j->str();
                 if (s.empty() || s[0] != '#' || (s.size() != 7 && s.size() != 9)) fail(n, "expected a colour \"#rrggbb\" or [r, g, b, a]");
                 v = Color::fromHex(s);
                 return;
@@ -141,45 +156,48 @@ public:
         }
     }
     void reference(const char* n, RefAccess& ref) override {
-        const json* j = get(n);
+        const DataNode* j = get(n);
         if (!j || !refs_) return;
-        if (j->is_null()) { ref.assign(nullptr); return; }
-        if (!j->is_string()) fail(n, "expected the id of an object or null");
-        std::string id = j->get<std::string>();
+        if (j->isNull()) { ref.assign(nullptr); return; }
+        if (!j->isString()) fail(n, "expected the id of an object or null");
+        std::string id = j->str();
         GameObject* target = resolve(id);
         if (!target) fail(n, "dangling reference \"" + id + "\"");
         if (!ref.assign(target)) fail(n, "object \"" + id + "\" has no " + ref.typeName());
     }
     void asset(const char* n, AssetAccess& a) override {
-        const json* j = get(n);
+        const DataNode* j = get(n);
         if (!j || refs_) return;
-        if (j->is_null()) { a.clear(); return; }
-        if (!j->is_string()) fail(n, std::string("expected the path of a ") + a.kind());
-        std::string p = j->get<std::string>();
+        if (j->isNull()) { a.clear(); return; }
+        if (!j->isString()) fail(n, std::string("expected the path of a ") + a.kind());
+        std::string p = j->str();
         if (!a.load(ctx_.e.resources(), p)) fail(n, std::string("missing ") + a.kind() + " \"" + p + "\"");
     }
     void list(const char* n, ListAccess& l) override {
-        const json* j = get(n);
+        const DataNode* j = get(n);
         if (!j) return;
-        if (!j->is_array()) fail(n, "expected a list");
+        if (!j->isArray()) fail(n, "expected a list");
         if (!refs_) l.resize(j->size());
         size_t count = std::min(l.size(), j->size());
         for (size_t i = 0; i < count; ++i) {
             stack_.push_back(&(*j)[i]);
-            path_.push_back(std::string(n) + "[" + std::to_string(i) + "]");
+            path_.push_back({n, (long)i});
             l.element(i, *this);
             path_.pop_back();
             stack_.pop_back();
         }
     }
     void structure(const char* n, StructAccess& s) override {
-        const json* j = get(n);
+        const DataNode* j = get(n);
         if (!j) return;
-        if (!j->is_object()) fail(n, "expected an object");
+        if (!j->isObject()) fail(n, "expected an object");
         stack_.push_back(j);
-        if (n[0]) path_.push_back(n);
+        if (n[0]) path_.push_back({n, -1});
+        // What this structure's fields read is listed after the mark.
+        size_t mark = used_.size();
         s.reflect(*this);
-        if (!refs_) checkUnknown(j, {});
+        if (!refs_) checkUnknown(j, {}, mark);
+        used_.resize(mark);
         if (n[0]) path_.pop_back();
         stack_.pop_back();
     }
@@ -189,21 +207,23 @@ public:
     }
 
     [[noreturn]] void fail(const std::string& name, const std::string& problem) {
-        std::string f = pc_.comp->typeName();
-        for (auto& p : path_) f += (p.empty() || p[0] == '[' ? "" : ".") + p;
+        std::string f = pc_->comp->typeName();
+        for (auto& [field, index] : path_) {
+            std::string p = field;
+            if (index >= 0) p += "[" + std::to_string(index) + "]";
+            f += (p.empty() || p[0] == '[' ? "" : ".") + p;
+        }
         if (!name.empty()) f += "." + name;
-        throw DataError(pc_.file, pc_.objPath, f, problem);
+        throw DataError(*pc_->file, *pc_->objPath, f, problem);
     }
 
 private:
-    const json* get(const char* name) {
-        const json* cur = stack_.back();
+    const DataNode* get(const char* name) {
+        const DataNode* cur = stack_.back();
         if (!name[0]) return cur;  // a list element
-        if (!cur->is_object()) return nullptr;
-        auto it = cur->find(name);
-        if (it == cur->end()) return nullptr;
-        used_.insert({cur, name});
-        return &*it;
+        const DataNode* v = cur->find(name);
+        if (v) used_.push_back(v);
+        return v;
     }
     template <int K>
     void vec(const char* n, glm::vec<K, float>& out) {
@@ -215,52 +235,83 @@ private:
     }
     GameObject* resolve(const std::string& id) {
         // The innermost scope first: ids of a template are local to its instance.
-        std::string scope = pc_.scope;
+        const std::string& scope = *pc_->scope;
+        size_t len = scope.size();
         for (;;) {
-            auto it = ctx_.ids.find(scope + id);
+            key_.assign(scope, 0, len);
+            key_ += id;
+            auto it = ctx_.ids.find(key_);
             if (it != ctx_.ids.end()) return it->second;
-            if (scope.empty()) break;
-            size_t cut = scope.find_last_of('/', scope.size() - 2);
-            scope = cut == std::string::npos ? "" : scope.substr(0, cut + 1);
+            if (len == 0) break;
+            size_t cut = len >= 2 ? scope.find_last_of('/', len - 2) : std::string::npos;
+            len = cut == std::string::npos ? 0 : cut + 1;
         }
         return nullptr;
     }
 
     BuildCtx& ctx_;
-    const PendingComp& pc_;
+    const PendingComp* pc_ = nullptr;
     bool refs_;
-    std::vector<const json*> stack_;
-    std::vector<std::string> path_;
-    std::set<std::pair<const json*, std::string>> used_;
+    std::vector<const DataNode*> stack_;
+    std::vector<std::pair<const char*, long>> path_;  // fields and list indices down to the value read
+    std::vector<const DataNode*> used_;  // members read, by their value node
+    std::string key_;
 };
 
-// Finds the node of a child by a path of names inside a template document.
-json* findChild(json& node, const std::string& path) {
-    if (path.empty()) return &node;
+// The route of child indices to a child named by a path of names inside a
+// template document; false when there is none.
+bool findChild(const DataNode& node, std::string_view path, std::vector<size_t>& route) {
+    if (path.empty()) return true;
     size_t slash = path.find('/');
-    std::string head = path.substr(0, slash);
-    if (!node.contains("children") || !node["children"].is_array()) return nullptr;
-    for (auto& c : node["children"])
-        if (c.is_object() && textOf(c, "name") == head)
-            return slash == std::string::npos ? &c : findChild(c, path.substr(slash + 1));
-    return nullptr;
+    std::string_view head = path.substr(0, slash);
+    const DataNode* children = node.find("children");
+    if (!children || !children->isArray()) return false;
+    for (size_t i = 0; i < children->size(); ++i) {
+        const DataNode& c = (*children)[i];
+        if (c.isObject() && textOf(c, "name") == head) {
+            route.push_back(i);
+            return slash == std::string_view::npos || findChild(c, path.substr(slash + 1), route);
+        }
+    }
+    return false;
 }
 
-void fieldPose(const json& node, const char* key, Vec3& out, const std::string& file, const std::string& obj) {
-    if (!node.contains(key)) return;
-    float v[3];
-    if (!readNumbers(node[key], v, 3)) throw DataError(file, obj, key, std::string("expected a list of 3 numbers") + kRange);
-    out = {v[0], v[1], v[2]};
+const DataNode& childAt(const DataNode& node, const size_t* route, size_t depth) {
+    return depth == 0 ? node : childAt((*node.find("children"))[route[0]], route + 1, depth - 1);
 }
 
-GameObject* build(BuildCtx& ctx, const json& nodeIn, Transform* parent, const std::string& scope,
+// A copy of `node` with the component at `index` of the child at `route`
+// replaced: only the nodes on the way are copied, the rest is shared.
+DataNode withComponent(DataArena& a, const DataNode& node, const size_t* route, size_t depth, size_t index,
+                       const DataNode& comp) {
+    if (depth == 0) return a.withMember(node, "components", a.withElement(*node.find("components"), index, comp));
+    const DataNode& children = *node.find("children");
+    DataNode child = withComponent(a, children[route[0]], route + 1, depth - 1, index, comp);
+    return a.withMember(node, "children", a.withElement(children, route[0], child));
+}
+
+template <size_t N>
+bool oneOf(std::string_view key, const std::string_view (&names)[N]) {
+    return std::find(std::begin(names), std::end(names), key) != std::end(names);
+}
+
+void fieldPose(const DataNode& node, const char* key, Vec3& out, const std::string& file, const std::string& obj) {
+    const DataNode* v = node.find(key);
+    if (!v) return;
+    float f[3];
+    if (!readNumbers(*v, f, 3)) throw DataError(file, obj, key, std::string("expected a list of 3 numbers") + kRange);
+    out = {f[0], f[1], f[2]};
+}
+
+GameObject* build(BuildCtx& ctx, const DataNode& node, Transform* parent, const std::string& scope,
                   const std::string& file, const std::string& parentPath, int depth);
 
-GameObject* buildTemplate(BuildCtx& ctx, const json& node, Transform* parent, const std::string& scope,
+GameObject* buildTemplate(BuildCtx& ctx, const DataNode& node, Transform* parent, const std::string& scope,
                           const std::string& file, const std::string& parentPath, int depth) {
     std::string label = objLabel(node, parentPath);
-    if (!node["template"].is_string()) throw DataError(file, label, "template", "expected a template path");
-    std::string path = node["template"].get<std::string>();
+    const DataNode& tplField = *node.find("template");
+    if (!tplField.isString()) throw DataError(file, label, "template", "expected a template path");
+    std::string path = tplField.str();
     if (std::find(ctx.templates.begin(), ctx.templates.end(), path) != ctx.templates.end()) {
         std::string chain;
         for (auto& t : ctx.templates) chain += "\"" + t + "\" > ";
@@ -270,35 +321,49 @@ GameObject* buildTemplate(BuildCtx& ctx, const json& node, Transform* parent, co
     auto pf = ctx.e.resources().objectTemplate(path, false, &why);
     if (!pf || !pf->data)
         throw DataError(file, label, "template", why.empty() ? "missing template \"" + path + "\"" : why);
-    const json& tplObject = (*pf->data)["object"];
-    if (!tplObject.is_object()) throw DataError(pf->file, "", "object", "expected an object");
-    ctx.keep.push_back(tplObject);
-    json& doc = ctx.keep.back();
-    static const std::set<std::string> known = {"template", "id", "name", "tag", "layer", "active", "position", "euler", "scale", "overrides"};
-    for (auto it = node.begin(); it != node.end(); ++it) {
-        if (!known.count(it.key())) throw DataError(file, label, it.key(), "unknown field");
-        if (it.key() != "template" && it.key() != "overrides" && it.key() != "id") doc[it.key()] = it.value();
+    const DataNode* tplObject = pf->data->root.find("object");
+    if (!tplObject || !tplObject->isObject()) throw DataError(pf->file, "", "object", "expected an object");
+    ctx.held.push_back(pf);
+    ++ctx.expanded;
+    // The instance's own fields over the template's root; the template itself is never copied whole.
+    static const std::string_view known[] = {"template", "id", "name", "tag", "layer", "active", "position", "euler", "scale", "overrides"};
+    DataMember* own = ctx.arena.members(node.size());
+    size_t owned = 0;
+    for (const DataMember* m = node.membersBegin(); m != node.membersEnd(); ++m) {
+        if (!oneOf(m->name(), known)) throw DataError(file, label, std::string(m->name()), "unknown field");
+        if (m->name() != "template" && m->name() != "overrides" && m->name() != "id") own[owned++] = *m;
     }
-    if (node.contains("overrides")) {
-        const json& ov = node["overrides"];
-        if (!ov.is_object()) throw DataError(file, label, "overrides", "expected an object");
-        for (auto it = ov.begin(); it != ov.end(); ++it) {
-            json* target = findChild(doc, it.key());
-            if (!target) throw DataError(file, label, "overrides", "no child \"" + it.key() + "\" in template \"" + path + "\"");
-            if (!it.value().is_object()) throw DataError(file, label, "overrides." + it.key(), "expected components by type");
-            for (auto ct = it.value().begin(); ct != it.value().end(); ++ct) {
-                json* comp = nullptr;
-                if (target->contains("components") && (*target)["components"].is_array())
-                    for (auto& c : (*target)["components"])
-                        if (c.is_object() && textOf(c, "type") == ct.key()) { comp = &c; break; }
-                if (!comp) throw DataError(file, label, "overrides." + it.key() + "." + ct.key(), "no such component in template \"" + path + "\"");
-                if (!ct.value().is_object()) throw DataError(file, label, "overrides." + it.key() + "." + ct.key(), "expected fields");
-                for (auto f = ct.value().begin(); f != ct.value().end(); ++f) (*comp)[f.key()] = f.value();
+    DataNode doc = owned ? ctx.arena.merged(*tplObject, DataNode::object(own, owned)) : *tplObject;
+    if (const DataNode* ov = node.find("overrides")) {
+        if (!ov->isObject()) throw DataError(file, label, "overrides", "expected an object");
+        std::vector<size_t> route;
+        for (const DataMember* it = ov->membersBegin(); it != ov->membersEnd(); ++it) {
+            std::string childPath(it->name());
+            route.clear();
+            if (!findChild(doc, childPath, route))
+                throw DataError(file, label, "overrides", "no child \"" + childPath + "\" in template \"" + path + "\"");
+            if (!it->value.isObject()) throw DataError(file, label, "overrides." + childPath, "expected components by type");
+            for (const DataMember* ct = it->value.membersBegin(); ct != it->value.membersEnd(); ++ct) {
+                const DataNode& target = childAt(doc, route.data(), route.size());
+                const DataNode* comps = target.find("components");
+                size_t index = 0;
+                const DataNode* comp = nullptr;
+                if (comps && comps->isArray())
+                    for (index = 0; index < comps->size(); ++index)
+                        if ((*comps)[index].isObject() && textOf((*comps)[index], "type") == ct->name()) {
+                            comp = &(*comps)[index];
+                            break;
+                        }
+                std::string where = "overrides." + childPath + "." + std::string(ct->name());
+                if (!comp) throw DataError(file, label, where, "no such component in template \"" + path + "\"");
+                if (!ct->value.isObject()) throw DataError(file, label, where, "expected fields");
+                DataNode changed = ctx.arena.merged(*comp, ct->value);
+                doc = withComponent(ctx.arena, doc, route.data(), route.size(), index, changed);
             }
         }
     }
-    std::string inst = node.contains("id") && node["id"].is_string() ? node["id"].get<std::string>() : "";
-    std::string innerScope = scope + (inst.empty() ? "~" + std::to_string(ctx.keep.size()) : inst) + "/";
+    std::string inst(textOf(node, "id"));
+    const std::string& innerScope = ctx.keep(scope + (inst.empty() ? "~" + std::to_string(ctx.expanded) : inst) + "/");
     ctx.templates.push_back(path);
     GameObject* root = build(ctx, doc, parent, innerScope, pf->file, parentPath, depth);
     ctx.templates.pop_back();
@@ -309,20 +374,26 @@ GameObject* buildTemplate(BuildCtx& ctx, const json& node, Transform* parent, co
     return root;
 }
 
-GameObject* build(BuildCtx& ctx, const json& node, Transform* parent, const std::string& scope,
+GameObject* build(BuildCtx& ctx, const DataNode& node, Transform* parent, const std::string& scope,
                   const std::string& file, const std::string& parentPath, int depth) {
-    std::string label = objLabel(node, parentPath);
-    if (!node.is_object()) throw DataError(file, label, "", "expected an object");
+    const std::string& label = ctx.keep(objLabel(node, parentPath));
+    if (!node.isObject()) throw DataError(file, label, "", "expected an object");
     if (depth > kMaxChildDepth)
         throw DataError(file, label, "children", "nested deeper than " + std::to_string(kMaxChildDepth) + " levels of children");
-    if (node.contains("template")) return buildTemplate(ctx, node, parent, scope, file, parentPath, depth);
-    static const std::set<std::string> known = {"name", "id", "tag", "layer", "active", "position", "euler", "scale", "components", "children", "dontDestroyOnLoad"};
-    for (auto it = node.begin(); it != node.end(); ++it)
-        if (!known.count(it.key())) throw DataError(file, label, it.key(), "unknown field");
-    auto str = [&](const char* k, std::string def) {
-        if (!node.contains(k)) return def;
-        if (!node[k].is_string()) throw DataError(file, label, k, "expected a string");
-        return node[k].get<std::string>();
+    if (node.find("template")) return buildTemplate(ctx, node, parent, scope, file, parentPath, depth);
+    static const std::string_view known[] = {"name", "id", "tag", "layer", "active", "position", "euler", "scale", "components", "children", "dontDestroyOnLoad"};
+    for (const DataMember* m = node.membersBegin(); m != node.membersEnd(); ++m)
+        if (!oneOf(m->name(), known)) throw DataError(file, label, std::string(m->name()), "unknown field");
+    auto str = [&](const char* k, const char* def) {
+        const DataNode* v = node.find(k);
+        if (!v) return std::string(def);
+        if (!v->isString()) throw DataError(file, label, k, "expected a string");
+        return v->str();
+    };
+    auto flag = [&](const char* k) -> const DataNode* {
+        const DataNode* v = node.find(k);
+        if (v && !v->isBool()) throw DataError(file, label, k, "expected true or false");
+        return v;
     };
     auto obj = std::make_shared<GameObject>(&ctx.e, str("name", "GameObject"));
     GameObject* o = obj.get();
@@ -330,19 +401,13 @@ GameObject* build(BuildCtx& ctx, const json& node, Transform* parent, const std:
     ctx.created.push_back(o);
     o->tag = str("tag", "Untagged");
     o->id = str("id", "");
-    if (node.contains("layer")) {
-        if (!node["layer"].is_number_integer() || node["layer"].get<int>() < 0 || node["layer"].get<int>() > 31)
+    if (const DataNode* layer = node.find("layer")) {
+        if (!layer->isInteger() || layer->number() < 0 || layer->number() > 31)
             throw DataError(file, label, "layer", "expected an integer from 0 to 31");
-        o->layer = node["layer"].get<int>();
+        o->layer = (int)layer->number();
     }
-    if (node.contains("active")) {
-        if (!node["active"].is_boolean()) throw DataError(file, label, "active", "expected true or false");
-        o->initActive(node["active"].get<bool>());
-    }
-    if (node.contains("dontDestroyOnLoad")) {
-        if (!node["dontDestroyOnLoad"].is_boolean()) throw DataError(file, label, "dontDestroyOnLoad", "expected true or false");
-        o->dontDestroyOnLoad = node["dontDestroyOnLoad"].get<bool>();
-    }
+    if (const DataNode* active = flag("active")) o->initActive(active->boolean());
+    if (const DataNode* keep = flag("dontDestroyOnLoad")) o->dontDestroyOnLoad = keep->boolean();
     Vec3 p(0), e(0), s(1);
     fieldPose(node, "position", p, file, label);
     fieldPose(node, "euler", e, file, label);
@@ -352,51 +417,51 @@ GameObject* build(BuildCtx& ctx, const json& node, Transform* parent, const std:
     o->transform()->setLocalRotation(math::euler(e));
     o->transform()->setLocalScale(s);
     if (!o->id.empty()) {
-        if (ctx.ids.count(scope + o->id)) throw DataError(file, label, "id", "duplicate id \"" + o->id + "\"");
-        ctx.ids[scope + o->id] = o;
+        auto [it, fresh] = ctx.ids.try_emplace(scope + o->id, o);
+        if (!fresh) throw DataError(file, label, "id", "duplicate id \"" + o->id + "\"");
     }
-    if (node.contains("components")) {
-        const json& cs = node["components"];
-        if (!cs.is_array()) throw DataError(file, label, "components", "expected a list");
-        for (size_t i = 0; i < cs.size(); ++i) {
-            const json& c = cs[i];
-            std::string where = "components[" + std::to_string(i) + "]";
-            if (!c.is_object() || !c.contains("type") || !c["type"].is_string())
-                throw DataError(file, label, where, "expected an object with a \"type\"");
-            std::string type = c["type"].get<std::string>();
-            if (type == "Transform") throw DataError(file, label, where, "the transform is given by position, euler and scale");
+    if (const DataNode* cs = node.find("components")) {
+        if (!cs->isArray()) throw DataError(file, label, "components", "expected a list");
+        for (size_t i = 0; i < cs->size(); ++i) {
+            const DataNode& c = (*cs)[i];
+            auto where = [&] { return "components[" + std::to_string(i) + "]"; };
+            const DataNode* typeField = c.find("type");
+            if (!typeField || !typeField->isString()) throw DataError(file, label, where(), "expected an object with a \"type\"");
+            std::string type = typeField->str();
+            if (type == "Transform") throw DataError(file, label, where(), "the transform is given by position, euler and scale");
             auto comp = ctx.e.types().create(type);
-            if (!comp) throw DataError(file, label, where, "unknown component type \"" + type + "\"");
-            if (c.contains("id")) {
-                if (!c["id"].is_string()) throw DataError(file, label, type + ".id", "expected a string");
-                comp->id = c["id"].get<std::string>();
+            if (!comp) throw DataError(file, label, where(), "unknown component type \"" + type + "\"");
+            if (const DataNode* id = c.find("id")) {
+                if (!id->isString()) throw DataError(file, label, type + ".id", "expected a string");
+                comp->id = id->str();
             }
-            if (c.contains("enabled")) {
-                if (!c["enabled"].is_boolean()) throw DataError(file, label, type + ".enabled", "expected true or false");
-                comp->initEnabled(c["enabled"].get<bool>());
+            if (const DataNode* enabled = c.find("enabled")) {
+                if (!enabled->isBool()) throw DataError(file, label, type + ".enabled", "expected true or false");
+                comp->initEnabled(enabled->boolean());
             }
             o->addComponent(comp);
-            ctx.comps.push_back({comp.get(), &c, file, label, scope});
+            ctx.comps.push_back({comp.get(), &c, &file, &label, &scope});
         }
     }
-    if (node.contains("children")) {
-        const json& ch = node["children"];
-        if (!ch.is_array()) throw DataError(file, label, "children", "expected a list");
-        for (auto& c : ch) build(ctx, c, o->transform(), scope, file, label, depth + 1);
+    if (const DataNode* ch = node.find("children")) {
+        if (!ch->isArray()) throw DataError(file, label, "children", "expected a list");
+        for (const DataNode& c : *ch) build(ctx, c, o->transform(), scope, file, label, depth + 1);
     }
     return o;
 }
 
 // Loads fields and resolves references: every data problem shows up here.
 void resolveFields(BuildCtx& ctx) {
+    LoadReflector fields(ctx, false);
     for (auto& pc : ctx.comps) {
-        LoadReflector r(ctx, pc, false);
-        pc.comp->reflect(r);
-        r.checkUnknown(pc.node, {"type", "id", "enabled"});
+        fields.reset(pc);
+        pc.comp->reflect(fields);
+        fields.checkUnknown(pc.node, {"type", "id", "enabled"});
     }
+    LoadReflector refs(ctx, true);
     for (auto& pc : ctx.comps) {
-        LoadReflector r(ctx, pc, true);
-        pc.comp->reflect(r);
+        refs.reset(pc);
+        pc.comp->reflect(refs);
     }
 }
 void runLoaded(BuildCtx& ctx) {
@@ -492,11 +557,11 @@ private:
 json vec3(Vec3 v) { return json::array({WriteReflector::num(v.x), WriteReflector::num(v.y), WriteReflector::num(v.z)}); }
 
 // Builds one object tree at a pose, loads its fields and wakes it.
-GameObject* buildOne(Engine& e, BuildCtx& ctx, const json& doc, Transform* parent, const std::string& file, Vec3 pos,
+GameObject* buildOne(Engine& e, BuildCtx& ctx, const DataNode& doc, Transform* parent, const std::string& file, Vec3 pos,
                      Quat rot, const std::string& rename = "") {
     GameObject* root = nullptr;
     guardedBuild(e, ctx, file, [&] {
-        root = build(ctx, doc, parent, "", file, "", 0);
+        root = build(ctx, doc, parent, ctx.keep(""), ctx.keep(file), "", 0);
         if (!rename.empty()) root->name = rename;
         root->transform()->setPosition(pos);
         root->transform()->setRotation(rot);
@@ -510,8 +575,8 @@ GameObject* buildOne(Engine& e, BuildCtx& ctx, const json& doc, Transform* paren
 }  // namespace
 
 struct PreparedScene {
-    explicit PreparedScene(Engine& e) : ctx{e, {}, {}, {}, {}, {}} {}
-    json doc;
+    explicit PreparedScene(Engine& e) : ctx(e) {}
+    std::shared_ptr<DataDoc> doc;
     BuildCtx ctx;
     std::vector<GameObject*> roots;
 };
@@ -520,14 +585,16 @@ bool SceneLoader::loading(const Engine& e) { return g_loading.count(&e) != 0; }
 
 std::shared_ptr<PreparedScene> SceneLoader::prepareJson(Engine& e, const std::string& text, const std::string& file) {
     auto p = std::make_shared<PreparedScene>(e);
-    p->doc = parseJsonFile(text, file);
-    const json& doc = p->doc;
-    if (!doc.is_object() || !doc.contains("objects") || !doc["objects"].is_array())
-        throw DataError(file, "", "objects", "expected {\"objects\": [...]}");
-    for (auto it = doc.begin(); it != doc.end(); ++it)
-        if (it.key() != "objects") throw DataError(file, "", it.key(), "unknown field");
+    p->doc = parseDataFile(text, file);
+    const DataNode& doc = p->doc->root;
+    const DataNode* objects = doc.find("objects");
+    if (!objects || !objects->isArray()) throw DataError(file, "", "objects", "expected {\"objects\": [...]}");
+    for (const DataMember* m = doc.membersBegin(); m != doc.membersEnd(); ++m)
+        if (m->name() != "objects") throw DataError(file, "", std::string(m->name()), "unknown field");
     guardedBuild(e, p->ctx, file, [&] {
-        for (auto& o : doc["objects"]) p->roots.push_back(build(p->ctx, o, nullptr, "", file, "", 0));
+        const std::string& scope = p->ctx.keep("");
+        const std::string& label = p->ctx.keep(file);
+        for (const DataNode& o : *objects) p->roots.push_back(build(p->ctx, o, nullptr, scope, label, "", 0));
         resolveFields(p->ctx);
     });
     return p;
@@ -558,11 +625,11 @@ void SceneLoader::loadFile(Engine& e, const std::string& relativeFile) {
 }
 
 GameObject* SceneLoader::instantiate(Engine& e, const ObjectTemplate& tpl, Vec3 pos, Quat rot, Transform* parent) {
-    if (!tpl.data || !tpl.data->contains("object"))
-        throw DataError(tpl.file, "", "object", "a template holds {\"object\": {...}}");
-    BuildCtx ctx{e, {}, {}, {}, {}, {}};
+    const DataNode* object = tpl.data ? tpl.data->root.find("object") : nullptr;
+    if (!object) throw DataError(tpl.file, "", "object", "a template holds {\"object\": {...}}");
+    BuildCtx ctx(e);
     if (!tpl.path.empty()) ctx.templates.push_back(tpl.path);
-    return buildOne(e, ctx, (*tpl.data)["object"], parent, tpl.file, pos, rot);
+    return buildOne(e, ctx, *object, parent, tpl.file, pos, rot);
 }
 
 GameObject* SceneLoader::clone(Engine& e, GameObject* original, Vec3 pos, Quat rot, Transform* parent) {
@@ -612,8 +679,8 @@ GameObject* SceneLoader::clone(Engine& e, GameObject* original, Vec3 pos, Quat r
         n["children"] = std::move(kids);
         return n;
     };
-    json doc = write(original);
-    BuildCtx ctx{e, {}, {}, {}, {}, {}};
+    BuildCtx ctx(e);
+    DataNode doc = ctx.arena.copy(write(original));
     for (auto& [k, v] : external) ctx.ids[k] = v;
     return buildOne(e, ctx, doc, parent, "(copy of " + original->name + ")", pos, rot, original->name + "(Clone)");
 }

@@ -1,6 +1,7 @@
 #include "FuzzTargets.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "InputScript.h"
 #include "engine/core/Assets.h"
@@ -8,6 +9,7 @@
 #include "engine/core/Settings.h"
 #include "engine/core/TypeRegistry.h"
 #include "support/HeadlessFixture.h"
+#include "support/SameData.h"
 
 namespace fuzz {
 
@@ -27,6 +29,15 @@ constexpr long long kScriptFrames = 30;
 
 void scene(const std::string& text) {
     {
+        // The scene reader and the general reader agree on every text.
+        nlohmann::json j;
+        std::string whyGeneral, whyData;
+        eng::DataDoc d;
+        bool general = eng::parseJson(text, j, whyGeneral);
+        if (general != eng::parseData(text, d, whyData) || (general ? !testing_support::sameData(d.root, j) : whyGeneral != whyData))
+            std::abort();
+    }
+    {
         testing_support::Headless h(options());
         try {
             h.load(text, "fuzz scene");
@@ -34,12 +45,12 @@ void scene(const std::string& text) {
         } catch (const eng::DataError&) {
         }
     }
-    nlohmann::json j;
+    auto doc = std::make_shared<eng::DataDoc>();
     std::string why;
-    if (!eng::parseJson(text, j, why) || !j.is_object() || !j.contains("object")) return;
+    if (!eng::parseData(text, *doc, why) || !doc->root.find("object")) return;
     testing_support::Headless h(options());
     eng::ObjectTemplate tpl;
-    tpl.data = std::make_shared<nlohmann::json>(std::move(j));
+    tpl.data = std::move(doc);
     tpl.file = "fuzz template";
     h->instantiate(tpl, eng::Vec3(0), eng::Quat(1, 0, 0, 0), nullptr);
     h.step(kFrames);
