@@ -260,11 +260,19 @@ std::string Resources::resolve(const std::string& rel) const {
 bool Resources::readFile(const std::string& path, std::string& out) {
     std::error_code ec;
     if (!fs::is_regular_file(path, ec)) return false;
-    std::ifstream f(path, std::ios::binary);
+    std::ifstream f(path, std::ios::binary | std::ios::ate);
     if (!f) return false;
-    std::ostringstream ss;
-    ss << f.rdbuf();
-    out = ss.str();
+    // One read of the size the file has now (level scenes are a megabyte).
+    std::streamoff size = f.tellg();
+    f.seekg(0);
+    out.resize(size > 0 ? (size_t)size : 0);
+    f.read(out.data(), (std::streamsize)out.size());
+    out.resize((size_t)f.gcount());
+    if (f.good()) {
+        std::ostringstream rest;  // it grew meanwhile
+        rest << f.rdbuf();
+        out += rest.str();
+    }
     return true;
 }
 

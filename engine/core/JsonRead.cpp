@@ -212,7 +212,8 @@ DataNode DataArena::copy(const nlohmann::json& j) {
 // The common case read fast: a document this parser is unsure of (anything
 // it would have to refuse, or a number it cannot convert exactly) goes to
 // the general reader, so both accept and refuse the same texts with the same
-// reasons. Depth is bounded before it runs.
+// reasons. It gives up itself past kMaxJsonDepth levels, so its recursion
+// stays bounded.
 struct DataParser {
     const char* p;
     const char* end;
@@ -220,6 +221,7 @@ struct DataParser {
     std::vector<DataNode> items;
     std::vector<DataMember> members;
     std::string buf;
+    int depth = 0;
 
     void ws() {
         while (p != end && (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t')) ++p;
@@ -258,6 +260,7 @@ struct DataParser {
         return true;
     }
     bool array(DataNode& out) {
+        if (++depth > kMaxJsonDepth) return false;
         ++p;
         ws();
         size_t mark = items.size();
@@ -279,9 +282,11 @@ struct DataParser {
         std::copy(items.begin() + (long)mark, items.end(), dst);
         items.resize(mark);
         out = DataNode::array(dst, n);
+        --depth;
         return true;
     }
     bool object(DataNode& out) {
+        if (++depth > kMaxJsonDepth) return false;
         ++p;
         ws();
         size_t mark = members.size();
@@ -320,6 +325,7 @@ struct DataParser {
         }
         members.resize(mark);
         out = DataNode::object(dst, n);
+        --depth;
         return true;
     }
     static int hex(char c) {
@@ -482,14 +488,11 @@ struct DataParser {
 };
 
 bool parseData(const std::string& text, DataDoc& out, std::string& why) {
-    if (nesting(text) > kMaxJsonDepth) {
-        why = tooDeep();
-        return false;
-    }
-    DataParser fast{text.data(), text.data() + text.size(), out.arena, {}, {}, {}};
+    // The fast reader bounds its own depth; the general one is never given a deeper text.
+    DataParser fast{text.data(), text.data() + text.size(), out.arena, {}, {}, {}, 0};
     if (fast.document(out.root)) return true;
     nlohmann::json j;
-    if (!parseGeneral(text, j, why)) return false;
+    if (!parseJson(text, j, why)) return false;
     out.root = out.arena.copy(j);
     return true;
 }
