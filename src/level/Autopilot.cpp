@@ -13,6 +13,7 @@
 #include "engine/core/Prefs.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/physics/WheelCollider.h"
 #include "game/GameKeys.h"
 #include "game/SceneContract.h"
 #include "controls/Rotation.h"
@@ -60,6 +61,9 @@ bool readPoints(const nlohmann::json& doc, const char* field, std::vector<Vec2>&
     }
     return true;
 }
+
+// Sideways pull (m/s^2) loose cargo stays on under, in a turn.
+constexpr float kCargoSideways = 2.5f;
 
 float cross2(Vec2 a, Vec2 b) { return a.y * b.x - a.x * b.y; }  // > 0: b lies to the right of a
 
@@ -242,23 +246,53 @@ void Autopilot::drive() {
     }
 
     const float speed = std::fabs(v);
-    const float look = reversing ? 6.f : std::clamp(6.f + 0.6f * speed, 7.f, 14.f);
-    const size_t end = reversing ? pts.size() : forwardEnd;
-    Vec2 target = reversing ? line_.finish : pts[end - 1];
-    for (size_t i = index_; i < end; ++i)
-        if (glm::length(pts[i] - p) >= look) {
-            target = pts[i];
-            break;
+    float steer;
+    if (!reversing) {
+        const float look = std::clamp(6.f + 0.6f * speed, 7.f, 14.f);
+        Vec2 target = pts[forwardEnd - 1];
+        for (size_t i = index_; i < forwardEnd; ++i)
+            if (glm::length(pts[i] - p) >= look) {
+                target = pts[i];
+                break;
+            }
+        const Vec2 to = target - p;
+        const float alpha = std::atan2(cross2(fw, to), glm::dot(fw, to));
+        const float wheelbase = 4.f;
+        steer = std::atan(2 * wheelbase * std::sin(alpha) / std::max(look, glm::length(to))) * math::kRad2Deg;
+    } else {
+        // Backwards the rear axle leads: it chases a point of the bay's line
+        // behind it, then one straight on past the finish, and the front
+        // wheels take the opposite lock. Measured from the truck's middle
+        // with the fixed wheelbase, the long trucks swung wide of the bay
+        // whenever the lock came a little late (as the wheel's does).
+        Vec2 front = p + fw * 2.f, rear = p - fw * 1.4f;
+        if (auto* ds = truck->getComponent<DriveScript>()) {
+            WheelCollider* w[4] = {ds->GetCollider(0), ds->GetCollider(1), ds->GetCollider(2), ds->GetCollider(3)};
+            if (w[0] && w[1] && w[2] && w[3]) {
+                auto ground = [&](int i) {
+                    const Vec3 q = w[i]->transform()->position();
+                    return Vec2{q.x, q.z};
+                };
+                front = 0.5f * (ground(0) + ground(1));
+                rear = 0.5f * (ground(2) + ground(3));
+            }
         }
-    const Vec2 heading = reversing ? -fw : fw;
-    const Vec2 to = target - p;
-    const float alpha = std::atan2(cross2(heading, to), glm::dot(heading, to));
-    const float wheelbase = 4.f;
-    float steer = std::atan(2 * wheelbase * std::sin(alpha) / std::max(look, glm::length(to))) * math::kRad2Deg;
-    // Backwards, the rear follows the opposite lock, a little gentler: the
-    // front tyres lose most of their grip rolling backwards, and a full
-    // correction only sets the front end sliding from side to side.
-    if (reversing) steer = -0.8f * steer;
+        const float wheelbase = std::max(1.f, glm::length(front - rear));
+        constexpr float look = 7.5f;
+        const Vec2 last = pts.back();
+        Vec2 on = line_.finish - last;
+        if (glm::length(on) < 1e-3f) on = last - pts[pts.size() - 2];
+        Vec2 target = glm::length(line_.finish - rear) >= look ? line_.finish
+                                                              : line_.finish + glm::normalize(on) * look;
+        for (size_t i = index_; i < pts.size(); ++i)
+            if (glm::length(pts[i] - rear) >= look) {
+                target = pts[i];
+                break;
+            }
+        const Vec2 to = target - rear;
+        const float alpha = std::atan2(cross2(-fw, to), glm::dot(-fw, to));
+        steer = -std::atan(2 * wheelbase * std::sin(alpha) / std::max(look, glm::length(to))) * math::kRad2Deg;
+    }
     steerDeg_ = steer;
     const float want = std::clamp(steer / 25.f, -1.f, 1.f);
     const float axis = e_.input().getAxis("Horizontal");
@@ -275,6 +309,13 @@ void Autopilot::drive() {
     else if (turn > 14) cruise = 30 / 3.6f * k;
     const float toFinish = glm::length((hasReverse ? pts[forwardEnd - 1] : line_.finish) - p);
     if (!reversing && toFinish < 35) cruise = std::min(cruise, hasReverse ? 10 / 3.6f : 16 / 3.6f);
+    if (looseCargo_ && !reversing) {
+        // Loose cargo in a turn: no faster than a gentle sideways pull allows.
+        // The pedal gives full throttle at once, and pressed mid-turn it threw
+        // the barrels off.
+        const float tanSteer = std::tan(std::min(std::fabs(steer), 30.f) * math::kDeg2Rad);
+        if (tanSteer > 1e-3f) cruise = std::min(cruise, std::sqrt(kCargoSideways * 4.f / tanSteer));
+    }
     if (reversing) cruise = 2.5f;
     if (!reversing) {
         if (auto* world = PhysicsWorld::of(e_)) {

@@ -1,8 +1,8 @@
 #pragma once
 // The autopilot: drives the active truck of a level scene along the level's
-// driving line with the keys a player has, slowing for turns, waiting for
-// traffic ahead and reversing into a parking bay where the course ends in
-// one. The hauler binary runs it with --autopilot (a demo to watch); the
+// driving line with the controls a player has (the keys, or in phone mode
+// fingers on the HUD), slowing for turns, waiting for traffic ahead and
+// reversing into a parking bay where the course ends in one. The hauler binary runs it with --autopilot (a demo to watch); the
 // tests drive every course with it.
 #include <functional>
 #include <string>

@@ -55,6 +55,18 @@ public:
         EXPECT_NE(it, byPath_.end()) << path;
         return it == byPath_.end() ? none : it->second;
     }
+    const std::string& dir() const { return dir_; }
+    // Lines of the run's log file with this text ("info: <text>"): the
+    // file has the whole run, the dump only the latest lines.
+    int logFileCount(const std::string& text) const {
+        std::ifstream f(dir_ + "/hauler.log");
+        int n = 0;
+        for (std::string line; std::getline(f, line);) {
+            const size_t colon = line.find(": ");
+            n += colon != std::string::npos && line.compare(colon + 2, std::string::npos, text) == 0;
+        }
+        return n;
+    }
     bool active(const std::string& path) { return object(path).value("activeInHierarchy", false); }
     float y(const std::string& path) { return object(path)["position"][1].get<float>(); }
     std::string field(const std::string& path, const std::string& type, const std::string& name) {

@@ -58,16 +58,77 @@ INSTANTIATE_TEST_SUITE_P(Levels, CareerLevel, testing::Range(1, 21),
                          [](const testing::TestParamInfo<int>& i) { return "Level" + std::to_string(i.param); });
 
 // In phone mode the autopilot drives with fingers on the gear, the pedals
-// and the wheel, as a player there would.
-TEST(CareerTouch, TheAutopilotFinishesByTouch) {
-    for (int level : {2, 8}) {
-        menu_e2e::HaulerRun r("touch-" + std::to_string(level));
-        const json d = r.go({"--touch", "--scene", "Level" + std::to_string(level), "--pref-int",
-                             "Level=" + std::to_string(level), "--pref-int", "Truck=2", "--autopilot", "--frames",
-                             std::to_string(1045 + 300 * 60)});
-        EXPECT_EQ(d["prefs"].value("GameOver", std::string()), "LevelComplete") << "Level" << level;
-        EXPECT_GE(d["prefs"].value("Time", 0), 150) << "Level" << level;
-    }
+// and the wheel, as a player there would: the four courses that end backing
+// into a bay, the box trailer, loose cargo and a plain course all finish in
+// the band of the keyboard's run. The gear goes N, F by taps, and R for the
+// bay.
+struct TouchCase { int level, truck; };
+void PrintTo(const TouchCase& c, std::ostream* os) { *os << "Level" << c.level << ", truck " << c.truck; }
+
+class CareerTouch : public testing::TestWithParam<TouchCase> {};
+
+TEST_P(CareerTouch, TheAutopilotFinishesByTouchInTheBand) {
+    const auto [level, truck] = GetParam();
+    const bool bay = level % 5 == 0;
+    menu_e2e::HaulerRun r("touch-" + std::to_string(level));
+    const json d = r.go({"--touch", "--scene", "Level" + std::to_string(level), "--pref-int",
+                         "Level=" + std::to_string(level), "--pref-int", "UnlockedLevel=" + std::to_string(level),
+                         "--pref-int", "Truck=" + std::to_string(truck), "--autopilot", "--frames",
+                         std::to_string(1045 + (long long)(clockOf(level) * 60) + 120)});
+    const json& prefs = d["prefs"];
+    ASSERT_EQ(prefs.value("GameOver", std::string()), "LevelComplete") << "Level" << level;
+    const int secondsLeft = prefs.value("Time", 0);
+    const double left = secondsLeft / clockOf(level);
+    std::printf("Level%d by touch: %d s left of %.0f (%.1f %%)\n", level, secondsLeft, clockOf(level), left * 100);
+    EXPECT_GE(left, 0.50) << "Level" << level;
+    EXPECT_LE(left, 0.65) << "Level" << level;
+    // The HUD took the fingers: gear taps, and the pedals pressed and let go.
+    EXPECT_GE(r.logFileCount("touchEndFunctions:Gear Button"), bay ? 2 : 1) << "Level" << level;
+    EXPECT_GT(r.logFileCount("touchEndFunctions:Race Button"), 0) << "Level" << level;
+    EXPECT_GT(r.logFileCount("touchEndFunctions:Break Button"), 0) << "Level" << level;
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, CareerTouch,
+                         testing::Values(TouchCase{2, 2}, TouchCase{8, 2}, TouchCase{5, 6}, TouchCase{10, 5},
+                                         TouchCase{12, 1}, TouchCase{15, 4}, TouchCase{20, 3}),
+                         [](const testing::TestParamInfo<TouchCase>& i) { return "Level" + std::to_string(i.param.level); });
+
+// The fingers are all the autopilot drives with: its recorded run by touch,
+// backing into the bay included, replays to the same end without it.
+TEST(CareerTouchReplay, TheFingersAloneDriveTheRunAgain) {
+    menu_e2e::HaulerRun r("touch-record");
+    const std::string rec = r.dir() + "/run.json";
+    const json first = r.go({"--touch", "--scene", "Level5", "--pref-int", "Level=5", "--pref-int", "Truck=6",
+                             "--autopilot", "--frames", std::to_string(1045 + 300 * 60), "--record", rec});
+    ASSERT_EQ(first["prefs"].value("GameOver", std::string()), "LevelComplete");
+    const std::string again = testing_support::tempDir("touch-replay");
+    std::string err;
+    ASSERT_EQ(testing_support::runHauler({"--headless", "--replay", rec, "--dump", again + "/dump.json"}, &err), 0) << err;
+    const json second = json::parse(testing_support::readText(again + "/dump.json"));
+    EXPECT_EQ(second["prefs"].value("GameOver", std::string()), "LevelComplete");
+    EXPECT_EQ(second["prefs"].value("Time", 0), first["prefs"].value("Time", -1));
+}
+
+// Under the autopilot's fingers the HUD shows what a player's would: the
+// gear on F, the accelerator pressed, the wheel held.
+TEST(CareerTouchHud, ShowsTheAutopilotsFingers) {
+    menu_e2e::HaulerRun r("touch-hud");
+    r.go({"--touch", "--scene", "Level5", "--pref-int", "Level=5", "--pref-int", "Truck=6",
+                         "--autopilot", "--frames", std::to_string(1045 + 90)});
+    const std::string controls = "Hud Camera/HUD/HUD Controls/Controls/";
+    auto sprite = [&](const std::string& button) {
+        for (auto& c : r.object(controls + "Right Controls/" + button)["components"])
+            if (c["type"] == "SpriteRenderer") return c["fields"].value("sprite", std::string());
+        return std::string("<none>");
+    };
+    EXPECT_EQ(sprite("Gear Button"), "2D/GamePlay/Gear1");
+    EXPECT_EQ(sprite("Race Button"), "2D/GamePlay/Race1");
+    EXPECT_EQ(sprite("Break Button"), "2D/GamePlay/Break");
+    bool wheelHeld = false;
+    for (auto& c : r.object(controls + "Steering Wheel")["components"])
+        if (c["type"] == "Rotation") wheelHeld = !c["fields"].value("isMouseUp", true);
+    EXPECT_TRUE(wheelHeld);
+    EXPECT_EQ(r.logFileCount("touchEndFunctions:Gear Button"), 1);
 }
 
 // Every level's first obstacle is a real one: driving into it costs the one
