@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <fstream>
 #include <map>
 #include <string>
@@ -265,35 +266,64 @@ int runWindowed(Args& a) {
     auto platform = std::make_unique<eng::DesktopPlatform>();
     eng::DesktopPlatform* desk = platform.get();
     eng::Engine e(std::move(platform));
-    desk->setLog(&e.log());
     std::string err;
+    std::vector<hauler::ScriptEvent> script;
+    hauler::SessionRecorder session;
+    std::string start;
+    try {
+        if (!a.replay.empty() && !session.prepareReplay(a.replay, a.run, a.scene, err)) bad(err);
+        if (!bootstrap(e, a.run, err)) bad(err);
+        start = a.scene.empty() ? "Splash" : a.scene;
+        session.afterBootstrap(e, a.run, start);
+        if (!a.input.empty() && !hauler::loadInputScript(a.input, script, err)) {
+            std::fprintf(stderr, "hauler: %s\n", err.c_str());
+            return 2;
+        }
+    } catch (const eng::DataError& ex) {
+        std::fprintf(stderr, "hauler: %s\n", ex.what());
+        return 2;
+    }
+    // Opening the window and its GL context takes as long as reading the
+    // first scene (its files, images and sounds) and opening the audio
+    // device, and they share nothing: the scene is made ready on a second
+    // thread meanwhile. Nothing else touches the engine until it is back.
+    // The session keeps the sizes it starts with (the options' or a recording's).
+    const int screenW = e.platform().screenWidth(), screenH = e.platform().screenHeight();
+    const int displayW = e.platform().displayWidth(), displayH = e.platform().displayHeight();
+    std::unique_ptr<eng::IAudio> audio;
+    auto ready = std::async(std::launch::async, [&] {
+        auto scene = e.prepareScene(start);
+        audio = eng::createOpenALAudio(e);
+        return scene;
+    });
     eng::DesktopOptions opt;
     opt.width = a.run.screenW;
     opt.height = a.run.screenH;
     opt.fullscreen = a.fullscreen;
     opt.touch = a.run.touch;
-    if (!desk->open(opt, &err)) {
+    const bool opened = desk->open(opt, &err);
+    std::shared_ptr<eng::PreparedScene> scene;
+    try {
+        scene = ready.get();
+    } catch (const eng::DataError& ex) {
+        std::fprintf(stderr, "hauler: %s\n", ex.what());
+        return 2;
+    }
+    desk->setLog(&e.log());
+    if (!opened) {
         std::fprintf(stderr, "hauler: cannot open the window: %s\n", err.c_str());
         return 1;
     }
-    std::vector<hauler::ScriptEvent> script;
-    hauler::SessionRecorder session;
+    if (!scene) {
+        std::fprintf(stderr, "hauler: no scene \"%s\"\n", start.c_str());
+        return 2;
+    }
+    e.platform().setScreenSize(screenW, screenH);
+    e.platform().setDisplaySize(displayW, displayH);
     try {
-        if (!a.replay.empty() && !session.prepareReplay(a.replay, a.run, a.scene, err)) bad(err);
-        if (!bootstrap(e, a.run, err)) bad(err);
-        if (!session.replaying()) e.platform().setScreenSize(desk->screenWidth(), desk->screenHeight());
-        session.afterBootstrap(e, a.run, a.scene.empty() ? "Splash" : a.scene);
-        if (!a.input.empty() && !hauler::loadInputScript(a.input, script, err)) {
-            std::fprintf(stderr, "hauler: %s\n", err.c_str());
-            return 2;
-        }
         e.setRenderer(eng::createGLRenderer(e));
-        e.setAudio(eng::createOpenALAudio(e));
-        std::string start = a.scene.empty() ? "Splash" : a.scene;
-        if (!e.loadSceneNow(start)) {
-            std::fprintf(stderr, "hauler: no scene \"%s\"\n", start.c_str());
-            return 2;
-        }
+        e.setAudio(std::move(audio));
+        e.enterScene(start, scene);
     } catch (const eng::DataError& ex) {
         std::fprintf(stderr, "hauler: %s\n", ex.what());
         return 2;

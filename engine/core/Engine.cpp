@@ -353,11 +353,21 @@ void Engine::unloadScene() {
 }
 
 bool Engine::loadSceneNow(const std::string& name) {
-    if (!sceneExists(name)) return false;
-    std::string file = sceneFile(name);
+    auto next = prepareScene(name);
+    if (!next) return false;
+    enterScene(name, next);
+    return true;
+}
+
+std::shared_ptr<PreparedScene> Engine::prepareScene(const std::string& name) {
+    if (!sceneExists(name)) return nullptr;
     // The new scene is read and checked in full first: bad data leaves the
     // current scene as it was.
-    auto next = SceneLoader::prepareFile(*this, file);
+    return SceneLoader::prepareFile(*this, sceneFile(name));
+}
+
+void Engine::enterScene(const std::string& name, const std::shared_ptr<PreparedScene>& next) {
+    if (!next) return;
     std::vector<GameObject*> spared;
     for (GameObject* r : SceneLoader::roots(*next))
         if (!r->dontDestroyOnLoad) {
@@ -368,7 +378,6 @@ bool Engine::loadSceneNow(const std::string& name) {
     for (GameObject* r : spared) r->dontDestroyOnLoad = false;
     sceneName_ = name;
     SceneLoader::wake(*this, *next);
-    return true;
 }
 
 void Engine::loadObjectsFromFile(const std::string& file) { SceneLoader::loadFile(*this, file); }

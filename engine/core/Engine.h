@@ -27,6 +27,7 @@ namespace eng {
 
 class Camera;
 class AudioSource;
+struct PreparedScene;
 
 // Hooks for engine subsystems outside core (the ad SDK's event queue, host
 // messages): called at the input step of every frame.
@@ -110,6 +111,14 @@ public:
     void loadScene(const std::string& name);
     // Loads now (start-up, tests). Throws DataError on bad data; false when no such scene.
     bool loadSceneNow(const std::string& name);
+    // The same in two steps, so that the start-up reads and checks its first
+    // scene on another thread while the window opens: prepareScene builds the
+    // objects and loads their fields without waking them (null when there is
+    // no such scene; throws DataError), enterScene tears the current scene
+    // down and wakes them. While prepareScene runs nothing else may use this
+    // engine; the window and GL context are not part of it.
+    std::shared_ptr<PreparedScene> prepareScene(const std::string& name);
+    void enterScene(const std::string& name, const std::shared_ptr<PreparedScene>& next);
     const std::string& sceneName() const { return sceneName_; }
     // Scene file for a name: the settings' scene variants map, else scenes/NAME.json.
     std::string sceneFile(const std::string& name) const;

@@ -103,6 +103,7 @@ int keyCodeFromSdl(int k) {
 DesktopPlatform::DesktopPlatform() : clock_(performanceSeconds) {}
 
 DesktopPlatform::~DesktopPlatform() {
+    for (const std::string& line : unlogged_) std::fprintf(stderr, "%s\n", line.c_str());
     reapChildren(true);
     for (auto* p : pads_) SDL_GameControllerClose(p);
     if (glContext_) SDL_GL_DeleteContext(glContext_);
@@ -151,7 +152,14 @@ void DesktopPlatform::setClock(std::function<double()> clock) {
 
 void DesktopPlatform::info(const std::string& text) {
     if (log_) log_->info(text, LogSource::Engine);
-    else std::fprintf(stderr, "%s\n", text.c_str());
+    else unlogged_.push_back(text);
+}
+
+void DesktopPlatform::setLog(Log* log) {
+    log_ = log;
+    if (!log_) return;
+    for (const std::string& line : unlogged_) log_->info(line, LogSource::Engine);
+    unlogged_.clear();
 }
 
 void DesktopPlatform::updateScreenSize() {
@@ -331,7 +339,7 @@ void DesktopPlatform::handleEvent(Engine& e, const SDL_Event& ev) {
 }
 
 bool DesktopPlatform::pumpEvents(Engine& e) {
-    if (!log_) log_ = &e.log();
+    if (!log_) setLog(&e.log());
     if (touchRequested_) e.input().setTouchMode(true);
     reapChildren(false);
     SDL_Event ev;

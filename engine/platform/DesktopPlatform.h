@@ -54,7 +54,9 @@ public:
     void setLinkCommand(std::string program) { linkCommand_ = std::move(program); }
     void waitForChildren();
     void handleEvent(Engine& e, const SDL_Event& ev);
-    void setLog(Log* log) { log_ = log; }
+    // Lines written before there was a log (the window may open while the
+    // engine is busy on another thread) are handed to it here.
+    void setLog(Log* log);
 
     static constexpr double kNominalFrame = 1.0 / 60.0;
     static constexpr double kMaxGap = 1.0;
@@ -87,6 +89,7 @@ private:
     std::string linkCommand_ = "xdg-open";
     std::vector<int> children_;
     Log* log_ = nullptr;
+    std::vector<std::string> unlogged_;
 
     struct Finger { long long sdlId; int id; Vec2 pos; };
     std::vector<Finger> fingers_;
