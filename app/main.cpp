@@ -196,6 +196,14 @@ Args parseArgs(int argc, char** argv) {
     return a;
 }
 
+// Shader programs are kept beside the store, for this version of the game.
+eng::GLRendererOptions rendererOptions(const Args& a) {
+    eng::GLRendererOptions o;
+    if (!a.run.dataDir.empty()) o.programCacheDir = (fs::path(a.run.dataDir) / "shaders").string();
+    o.buildId = "hauler " HAULER_VERSION;
+    return o;
+}
+
 void writeDump(eng::Engine& e, const std::string& path) {
     json d = json::parse(e.dumpJson());
     std::ofstream f(path);
@@ -228,7 +236,7 @@ int runHeadless(Args& a) {
                 std::fprintf(stderr, "hauler: --screenshot needs a GL context: %s\n", why.c_str());
                 return 2;
             }
-            e.setRenderer(eng::createGLRenderer(e));
+            e.setRenderer(eng::createGLRenderer(e, rendererOptions(a)));
             // Only the last frame is looked at: it alone is drawn.
             e.setDrawFrames(false);
         }
@@ -321,7 +329,7 @@ int runWindowed(Args& a) {
     e.platform().setScreenSize(screenW, screenH);
     e.platform().setDisplaySize(displayW, displayH);
     try {
-        e.setRenderer(eng::createGLRenderer(e));
+        e.setRenderer(eng::createGLRenderer(e, rendererOptions(a)));
         e.setAudio(std::move(audio));
         e.enterScene(start, scene);
     } catch (const eng::DataError& ex) {

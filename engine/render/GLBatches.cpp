@@ -314,7 +314,7 @@ GLRenderer::MeshProgram* GLRenderer::meshProgram(unsigned variant) {
                 defines += std::string("#define ") + kNames[i] + "\n";
                 names += std::string(" ") + kNames[i];
             }
-        mp.prog = gl::buildProgram(gl::kMeshVS, gl::kMeshFS, err, defines);
+        mp.prog = programs_.build(gl::kMeshVS, gl::kMeshFS, err, defines);
         if (!mp.prog) e_.logEngine(LogLevel::Error, "renderer: mesh shader" + names + ": " + err);
     }
     return mp.prog ? &mp : nullptr;

@@ -88,13 +88,17 @@ GLuint GLRenderer::texture(const std::shared_ptr<Texture>& t) {
     }
     if (t->pixels.size() < n) return 0;
     GpuTexture& g = textures_[t.get()];
-    if (g.id && g.ref.lock() != t) {  // same address, another texture
+    // Same address, another texture; or a new size, which fixed storage cannot take.
+    if (g.id && (g.ref.lock() != t || g.width != t->width || g.height != t->height)) {
         glDeleteTextures(1, &g.id);
         g = GpuTexture{};
     }
-    if (!g.id) glGenTextures(1, &g.id);
+    const bool fresh = !g.id;
+    if (fresh) glGenTextures(1, &g.id);
     g.ref = t;
     g.version = t->version;
+    g.width = t->width;
+    g.height = t->height;
     // Premultiplied on the way in: filtering and mipmaps then never bleed
     // the colour of transparent texels into edges.
     pixelScratch_.resize(n);
@@ -112,9 +116,20 @@ GLuint GLRenderer::texture(const std::shared_ptr<Texture>& t) {
     // rasteriser draws each level through a freshly compiled blit shader,
     // which made the first main-menu frame cost a quarter of a second.
     int w = t->width, h = t->height;
+    // Every level is allocated at once: level by level, the driver moves
+    // the image into a bigger store as each new level arrives.
+    if (texStorage_ < 0)
+        texStorage_ =
+            !epoxy_is_desktop_gl() || epoxy_gl_version() >= 42 || epoxy_has_gl_extension("GL_ARB_texture_storage");
+    if (fresh && texStorage_) {
+        int levels = 1;
+        for (int s = std::max(w, h); s > 1; s /= 2) ++levels;
+        glTexStorage2D(GL_TEXTURE_2D, levels, GL_RGBA8, w, h);
+    }
     for (int level = 0;; ++level) {
         const std::vector<uint8_t>& src = level % 2 ? mipScratch_ : pixelScratch_;
-        glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, src.data());
+        if (texStorage_) glTexSubImage2D(GL_TEXTURE_2D, level, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, src.data());
+        else glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, src.data());
         if (w == 1 && h == 1) break;
         const int nw = std::max(1, w / 2), nh = std::max(1, h / 2);
         downsample(src, w, h, level % 2 ? pixelScratch_ : mipScratch_, nw, nh);

@@ -56,7 +56,8 @@ CameraMatrices cameraMatrices(const Camera& cam, float aspect) {
     return m;
 }
 
-GLRenderer::GLRenderer(Engine& e) : e_(e) {
+GLRenderer::GLRenderer(Engine& e, const GLRendererOptions& options) : e_(e) {
+    programs_.open(options.programCacheDir, options.buildId, &e.log());
     auto sampler = [](GLint minF, GLint wrap) {
         GLuint s = 0;
         glGenSamplers(1, &s);
@@ -131,9 +132,9 @@ bool GLRenderer::ensurePrograms() {
     if (programsTried_) return !failed_;
     programsTried_ = true;
     std::string err;
-    shadowProg_ = gl::buildProgram(gl::kShadowVS, gl::kShadowFS, err);
-    if (shadowProg_) skyProg_ = gl::buildProgram(gl::kSkyVS, gl::kSkyFS, err);
-    if (skyProg_) quadProg_ = gl::buildProgram(gl::kQuadVS, gl::kQuadFS, err);
+    shadowProg_ = programs_.build(gl::kShadowVS, gl::kShadowFS, err);
+    if (shadowProg_) skyProg_ = programs_.build(gl::kSkyVS, gl::kSkyFS, err);
+    if (skyProg_) quadProg_ = programs_.build(gl::kQuadVS, gl::kQuadFS, err);
     if (!quadProg_) {
         e_.logEngine(LogLevel::Error, "renderer: " + err);
         failed_ = true;
@@ -261,6 +262,8 @@ bool GLRenderer::screenshot(Engine& e, const std::string& path) {
 
 }  // namespace glr
 
-std::unique_ptr<IRenderer> createGLRenderer(Engine& e) { return std::make_unique<glr::GLRenderer>(e); }
+std::unique_ptr<IRenderer> createGLRenderer(Engine& e, const GLRendererOptions& options) {
+    return std::make_unique<glr::GLRenderer>(e, options);
+}
 
 }  // namespace eng

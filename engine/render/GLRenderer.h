@@ -16,6 +16,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/SceneChanges.h"
 #include "engine/render/FontAtlas.h"
+#include "engine/render/GLShaders.h"
 #include "engine/render/Renderer.h"
 
 namespace eng::glr {
@@ -38,6 +39,7 @@ struct GpuTexture {
     std::weak_ptr<Texture> ref;
     GLuint id = 0;
     unsigned long long version = 0;
+    int width = 0, height = 0;
 };
 
 struct GpuMesh {
@@ -170,7 +172,7 @@ void downsample(const std::vector<uint8_t>& src, int sw, int sh, std::vector<uin
 
 class GLRenderer final : public IRenderer, public RenderListener {
 public:
-    explicit GLRenderer(Engine& e);
+    GLRenderer(Engine& e, const GLRendererOptions& options);
     ~GLRenderer() override;
     void render(Engine& e) override { renderTo(e, 0); }
     bool screenshot(Engine& e, const std::string& path) override;
@@ -254,6 +256,7 @@ private:
     GLuint whiteTexture();
 
     Engine& e_;
+    gl::ProgramCache programs_;
     GLuint shadowProg_ = 0, skyProg_ = 0, quadProg_ = 0;
     bool programsTried_ = false;
     GLuint emptyVao_ = 0, quadVao_ = 0, quadVbo_ = 0;
@@ -267,6 +270,7 @@ private:
     GLuint boldTex_ = 0, bookTex_ = 0;
 
     std::unordered_map<const Texture*, GpuTexture> textures_;
+    int texStorage_ = -1;  // the GL allocates all levels of a texture at once (unknown yet: -1)
     std::unordered_map<const Mesh*, GpuMesh> meshes_;
 
     // The scene's meshes, kept from frame to frame.

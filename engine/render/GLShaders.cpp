@@ -1,10 +1,19 @@
 #include "engine/render/GLShaders.h"
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <vector>
+
+#include "engine/core/Log.h"
 
 namespace eng::gl {
 
 namespace {
+
+namespace fsys = std::filesystem;
 
 const char* versionLine() {
     return epoxy_is_desktop_gl() ? "#version 330 core\n"
@@ -30,9 +39,7 @@ GLuint compile(GLenum type, const char* body, const std::string& defines, std::s
     return s;
 }
 
-}  // namespace
-
-GLuint buildProgram(const char* vs, const char* fs, std::string& error, const std::string& defines) {
+GLuint link(const char* vs, const char* fs, std::string& error, const std::string& defines, bool retrievable) {
     GLuint v = compile(GL_VERTEX_SHADER, vs, defines, error);
     if (!v) return 0;
     GLuint f = compile(GL_FRAGMENT_SHADER, fs, defines, error);
@@ -43,6 +50,7 @@ GLuint buildProgram(const char* vs, const char* fs, std::string& error, const st
     GLuint p = glCreateProgram();
     glAttachShader(p, v);
     glAttachShader(p, f);
+    if (retrievable) glProgramParameteri(p, GL_PROGRAM_BINARY_RETRIEVABLE_HINT, GL_TRUE);
     glLinkProgram(p);
     glDeleteShader(v);
     glDeleteShader(f);
@@ -56,6 +64,183 @@ GLuint buildProgram(const char* vs, const char* fs, std::string& error, const st
         return 0;
     }
     return p;
+}
+
+constexpr uint64_t kHashStart = 1469598103934665603ull;
+uint64_t hashBytes(uint64_t h, const void* data, size_t n) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
+    return h;
+}
+
+constexpr char kMagic[8] = {'H', 'L', 'P', 'R', 'O', 'G', '0', '1'};
+
+// A regular file of at most `limit` bytes, read whole.
+bool readBounded(const std::string& path, size_t limit, std::string& out) {
+    std::error_code ec;
+    if (!fsys::is_regular_file(path, ec)) return false;
+    const auto size = fsys::file_size(path, ec);
+    if (ec || size > limit) return false;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    out.resize(size_t(size));
+    const size_t got = size ? std::fread(out.data(), 1, out.size(), f) : 0;
+    // Grown since it was measured: not one of ours.
+    const bool whole = got == out.size() && std::fgetc(f) == EOF;
+    std::fclose(f);
+    return whole;
+}
+
+// The fields of an entry, in order, each checked against what is left.
+struct EntryReader {
+    const std::string& bytes;
+    size_t pos = 0;
+    template <class T>
+    bool take(T& v) {
+        if (bytes.size() - pos < sizeof v) return false;
+        std::memcpy(&v, bytes.data() + pos, sizeof v);
+        pos += sizeof v;
+        return true;
+    }
+    bool take(std::string& s, size_t n) {
+        if (bytes.size() - pos < n) return false;
+        s.assign(bytes, pos, n);
+        pos += n;
+        return true;
+    }
+};
+
+template <class T>
+void put(std::string& out, const T& v) {
+    out.append(reinterpret_cast<const char*>(&v), sizeof v);
+}
+
+}  // namespace
+
+GLuint buildProgram(const char* vs, const char* fs, std::string& error, const std::string& defines) {
+    return link(vs, fs, error, defines, false);
+}
+
+void ProgramCache::open(const std::string& dir, const std::string& buildId, Log* log) {
+    dir_ = dir;
+    log_ = log;
+    writable_ = true;
+    counts_ = {};
+    said_.clear();
+    binaries_ = false;
+    if (dir.empty()) return;
+    const bool api = !epoxy_is_desktop_gl() || epoxy_gl_version() >= 41 ||
+                     epoxy_has_gl_extension("GL_ARB_get_program_binary");
+    if (!api) return;
+    GLint formats = 0;
+    glGetIntegerv(GL_NUM_PROGRAM_BINARY_FORMATS, &formats);
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    binaries_ = formats > 0;
+    auto text = [](GLenum name) {
+        const GLubyte* v = glGetString(name);
+        return v ? std::string(reinterpret_cast<const char*>(v)) : std::string("?");
+    };
+    identity_ = text(GL_VENDOR) + "\n" + text(GL_RENDERER) + "\n" + text(GL_VERSION) + "\n" + buildId;
+}
+
+GLuint ProgramCache::build(const char* vs, const char* fs, std::string& error, const std::string& defines) {
+    if (!binaries_) {
+        ++counts_.built;
+        return link(vs, fs, error, defines, false);
+    }
+    uint64_t h = kHashStart;
+    for (const char* part : {versionLine(), defines.c_str(), vs, fs}) h = hashBytes(h, part, std::strlen(part) + 1);
+    char name[24];
+    std::snprintf(name, sizeof name, "%016llx.bin", static_cast<unsigned long long>(h));
+    const std::string file = (fsys::path(dir_) / name).string();
+    if (GLuint p = load(file, h)) {
+        ++counts_.loaded;
+        return p;
+    }
+    GLuint p = link(vs, fs, error, defines, true);
+    if (!p) return 0;
+    ++counts_.built;
+    store(p, file, h);
+    return p;
+}
+
+GLuint ProgramCache::load(const std::string& file, uint64_t sourceHash) {
+    std::error_code ec;
+    if (!fsys::exists(fsys::symlink_status(file, ec))) return 0;  // not made yet
+    auto reject = [&](const char* why) -> GLuint {
+        ++counts_.rejected;
+        say(std::string("renderer: shader cache entries ") + why + ", rebuilt");
+        return 0;
+    };
+    std::string bytes;
+    if (!readBounded(file, kMaxEntryBytes, bytes)) return reject("unreadable or too big");
+    EntryReader in{bytes};
+    char magic[sizeof kMagic];
+    uint32_t identityLen = 0, format = 0, binaryLen = 0;
+    uint64_t hash = 0, checksum = 0;
+    std::string identity;
+    if (!in.take(magic) || std::memcmp(magic, kMagic, sizeof magic) != 0 || !in.take(identityLen) ||
+        !in.take(identity, identityLen) || !in.take(hash) || !in.take(format) || !in.take(binaryLen) ||
+        !in.take(checksum) || bytes.size() - in.pos != binaryLen || binaryLen == 0)
+        return reject("damaged");
+    if (identity != identity_ || hash != sourceHash) return reject("of another driver or build");
+    const char* binary = bytes.data() + in.pos;
+    if (hashBytes(kHashStart, binary, binaryLen) != checksum) return reject("damaged");
+    GLuint p = glCreateProgram();
+    glProgramBinary(p, GLenum(format), binary, GLsizei(binaryLen));
+    GLint ok = 0;
+    glGetProgramiv(p, GL_LINK_STATUS, &ok);
+    while (glGetError() != GL_NO_ERROR) {  // a refused binary raises an error, nothing more
+    }
+    if (!ok) {
+        glDeleteProgram(p);
+        return reject("refused by the driver");
+    }
+    return p;
+}
+
+void ProgramCache::store(GLuint program, const std::string& file, uint64_t sourceHash) {
+    if (!writable_) return;
+    GLint len = 0;
+    glGetProgramiv(program, GL_PROGRAM_BINARY_LENGTH, &len);
+    if (len <= 0 || size_t(len) + identity_.size() + 64 > kMaxEntryBytes) return;
+    std::vector<char> binary(static_cast<size_t>(len));
+    GLsizei got = 0;
+    GLenum format = 0;
+    glGetProgramBinary(program, len, &got, &format, binary.data());
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    if (got <= 0) return;
+    std::string entry(kMagic, sizeof kMagic);
+    put(entry, uint32_t(identity_.size()));
+    entry += identity_;
+    put(entry, sourceHash);
+    put(entry, uint32_t(format));
+    put(entry, uint32_t(got));
+    put(entry, hashBytes(kHashStart, binary.data(), size_t(got)));
+    entry.append(binary.data(), size_t(got));
+    // Written aside and renamed: a reader (another copy of the game) never
+    // sees half an entry.
+    std::error_code ec;
+    fsys::create_directories(dir_, ec);
+    const std::string tmp = file + ".tmp" + std::to_string(getpid());
+    std::FILE* f = ec ? nullptr : std::fopen(tmp.c_str(), "wb");
+    bool ok = f && std::fwrite(entry.data(), 1, entry.size(), f) == entry.size();
+    if (f) ok = std::fclose(f) == 0 && ok;
+    if (ok) fsys::rename(tmp, file, ec);
+    if (!ok || ec) {
+        fsys::remove(tmp, ec);
+        writable_ = false;
+        say("renderer: the shader cache cannot be written in " + dir_ + ", shaders are built from source");
+    }
+}
+
+void ProgramCache::say(const std::string& line) {
+    for (const std::string& s : said_)
+        if (s == line) return;
+    said_.push_back(line);
+    if (log_) log_->write(LogLevel::Info, LogSource::Engine, line);
 }
 
 // Lit meshes. Colours are premultiplied from here on so transparent

@@ -16,7 +16,13 @@ class TypeRegistry;
 // the screen-space textures and the GUI pass into the default framebuffer
 // at the platform's screen size. screenshot() renders the current state once
 // more into an offscreen target of the same size and writes it as PNG.
-std::unique_ptr<IRenderer> createGLRenderer(Engine& e);
+struct GLRendererOptions {
+    // Where linked shader programs are kept from run to run ("" = nowhere),
+    // and the build they belong to: entries of another build are rebuilt.
+    std::string programCacheDir;
+    std::string buildId;
+};
+std::unique_ptr<IRenderer> createGLRenderer(Engine& e, const GLRendererOptions& options = {});
 
 // Component types that live in the render module (the demo's spinner).
 void registerRenderTypes(TypeRegistry& reg);

@@ -2,8 +2,13 @@
 // through the PNG screenshot path and checked pixel by pixel.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
 
 #include "support/HeadlessFixture.h"
 #include "engine/core/Components.h"
@@ -394,4 +399,122 @@ TEST_F(RenderTest, BatchedMeshesFollowEveryKindOfChange) {
     Image back = shot();
     EXPECT_TRUE(near(px(back, {-1.5f, 0, 6}), kRed));
     EXPECT_TRUE(near(px(back, {0, 0, 6}), kRed));
+}
+
+// Shader programs kept in the data directory between runs: whatever is
+// found there — entries cut short, garbage, a flipped byte, another driver's
+// or build's, a file too big to be one, a directory in an entry's place — is
+// built from source again and the scene looks the same; a directory that
+// cannot be written only means nothing is kept.
+TEST_F(RenderTest, ShaderProgramCacheSurvivesWhateverItFinds) {
+    namespace fs = std::filesystem;
+    const std::string scene =
+        R"({"name": "Cam", "position": [0, 12, -12], "euler": [45, 0, 0],
+            "components": [{"type": "Camera", "isMain": true, "clearFlags": 1}]},
+           {"name": "Look", "components": [{"type": "RenderSettings", "ambient": [0.3, 0.3, 0.3, 1], "fog": false}]},
+           {"name": "Sun", "euler": [90, 0, 0], "components": [{"type": "Light", "color": "#ffffff", "intensity": 0.7}]},)" +
+        cube("Ground", "[0, 0, 0]", "[4, 1, 4]", R"({"color": "#ffffff"})", 0, "Plane") + "," +
+        cube("Slab", "[0, 3, 0]", "[3, 0.2, 3]", R"({"color": "#808080"})");
+    load(scene);
+    const Image want = shot();  // no cache
+    Camera* cam = e().find("Cam")->getComponent<Camera>();
+    const Vec3 under = cam->worldToScreenPoint({0, 0, 0}), open = cam->worldToScreenPoint({0, 0, -5});
+
+    // A fresh engine and renderer on the cache directory, as a new run of the game would be.
+    auto run = [&](const std::string& dir, const std::string& build = "build 1") {
+        SetUp();
+        e().setRenderer(createGLRenderer(e(), GLRendererOptions{dir, build}));
+        load(scene);
+        Image got = shot();
+        EXPECT_TRUE(near(got.atPointer(under.x, under.y), want.atPointer(under.x, under.y), 2));
+        EXPECT_TRUE(near(got.atPointer(open.x, open.y), want.atPointer(open.x, open.y), 2));
+    };
+    auto said = [&](const std::string& line) { return e().log().count("renderer: shader cache entries " + line); };
+    auto entries = [](const std::string& dir) {
+        std::map<std::string, ino_t> files;  // name -> inode: a rewritten entry is a new file
+        std::error_code ec;
+        for (auto& f : fs::directory_iterator(dir, ec)) {
+            struct stat st {};
+            if (::stat(f.path().c_str(), &st) == 0) files[f.path().filename().string()] = st.st_ino;
+        }
+        return files;
+    };
+
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> spoil;  // done to every entry
+        const char* line;                            // what the game says, then rebuilds
+    };
+    auto rewrite = [](const fs::path& p, const std::function<void(std::string&)>& change) {
+        std::string bytes = testing_support::readText(p.string());
+        change(bytes);
+        std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
+    };
+    const Case cases[] = {
+        {"kept as they are", [](const fs::path&) {}, nullptr},
+        {"garbage", [&](const fs::path& p) { rewrite(p, [](std::string& b) { b = "not a program"; }); }, "damaged, rebuilt"},
+        {"cut short", [&](const fs::path& p) { rewrite(p, [](std::string& b) { b.resize(b.size() / 2); }); },
+         "damaged, rebuilt"},
+        {"empty", [&](const fs::path& p) { rewrite(p, [](std::string& b) { b.clear(); }); }, "damaged, rebuilt"},
+        {"a byte of the binary flipped", [&](const fs::path& p) { rewrite(p, [](std::string& b) { b.back() ^= 0x5a; }); },
+         "damaged, rebuilt"},
+        {"made by another driver",
+         [&](const fs::path& p) {
+             rewrite(p, [](std::string& b) {
+                 const size_t at = b.find('\n');  // inside the identity: vendor, renderer, version, build
+                 if (at != std::string::npos) b[at + 1] ^= 0x20;
+             });
+         },
+         "of another driver or build, rebuilt"},
+        {"too big to be one", [](const fs::path& p) { fs::resize_file(p, 64u << 20); }, "unreadable or too big, rebuilt"},
+        {"a directory in its place",
+         [](const fs::path& p) {
+             fs::remove(p);
+             fs::create_directories(p / "inside");
+         },
+         "unreadable or too big, rebuilt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string dir = testing_support::tempDir("program-cache") + "/shaders";
+        run(dir);  // builds and keeps every program the scene needs
+        const auto kept = entries(dir);
+        ASSERT_GE(kept.size(), 2u);
+        EXPECT_EQ(said("damaged, rebuilt") + said("of another driver or build, rebuilt"), 0);
+        for (auto& [name, inode] : kept) c.spoil(fs::path(dir) / name);
+
+        run(dir);
+        if (c.line) {
+            EXPECT_EQ(said(c.line), 1) << "told once for all entries";
+        } else {
+            EXPECT_EQ(entries(dir), kept) << "loaded, not rewritten";
+        }
+        if (std::string(c.what) == "a directory in its place") {
+            EXPECT_EQ(e().log().count("renderer: the shader cache cannot be written in " + dir +
+                                      ", shaders are built from source"),
+                      1);
+            continue;
+        }
+        // Rewritten whole: the next run takes them as they are.
+        const auto rebuilt = entries(dir);
+        run(dir);
+        EXPECT_EQ(entries(dir), rebuilt);
+        EXPECT_EQ(said("damaged, rebuilt") + said("of another driver or build, rebuilt") +
+                      said("unreadable or too big, rebuilt"),
+                  0);
+    }
+
+    // Another build of the game does not take this one's programs.
+    const std::string dir = testing_support::tempDir("program-cache-build") + "/shaders";
+    run(dir, "build 1");
+    run(dir, "build 2");
+    EXPECT_EQ(said("of another driver or build, rebuilt"), 1);
+
+    // Nowhere to keep them: a file where the directory should be.
+    const std::string base = testing_support::tempDir("program-cache-file");
+    std::ofstream(base + "/data") << "a file";
+    run(base + "/data/shaders");
+    EXPECT_EQ(e().log().count("renderer: the shader cache cannot be written in " + base +
+                              "/data/shaders, shaders are built from source"),
+              1);
 }
