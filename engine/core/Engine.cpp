@@ -3,6 +3,7 @@
 #include <cmath>
 #include <algorithm>
 #include <filesystem>
+#include <typeindex>
 
 #include "engine/core/CanvasInput.h"
 #include "engine/core/Components.h"
@@ -91,11 +92,19 @@ void Engine::componentAdded(Component* c) {
         auto* b = static_cast<Behaviour*>(c);
         b->serial_ = nextSerial();
         behaviours_.push_back(std::static_pointer_cast<Component>(c->sharedSelf()));
-    } else if (dynamic_cast<Camera*>(c)) {
-        cameras_.push_back(std::static_pointer_cast<Component>(c->sharedSelf()));
-    } else if (dynamic_cast<Animation*>(c) || dynamic_cast<Animator*>(c) || dynamic_cast<MessageTimer*>(c) ||
-               dynamic_cast<AudioSource*>(c)) {
-        tickers_.push_back(std::static_pointer_cast<Component>(c->sharedSelf()));
+    } else {
+        // What a class of component is, found once per class: a level adds thousands.
+        enum Role : unsigned char { Plain, IsCamera, Ticks };
+        thread_local std::unordered_map<std::type_index, Role> roles;
+        auto [it, fresh] = roles.try_emplace(std::type_index(typeid(*c)), Plain);
+        if (fresh) {
+            if (dynamic_cast<Camera*>(c)) it->second = IsCamera;
+            else if (dynamic_cast<Animation*>(c) || dynamic_cast<Animator*>(c) || dynamic_cast<MessageTimer*>(c) ||
+                     dynamic_cast<AudioSource*>(c))
+                it->second = Ticks;
+        }
+        if (it->second == IsCamera) cameras_.push_back(std::static_pointer_cast<Component>(c->sharedSelf()));
+        else if (it->second == Ticks) tickers_.push_back(std::static_pointer_cast<Component>(c->sharedSelf()));
     }
     if (SceneLoader::loading(*this)) return;  // the loader activates when done
     GameObject* o = c->gameObject();

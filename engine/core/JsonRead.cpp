@@ -81,8 +81,10 @@ const DataNode* DataNode::find(std::string_view key) const {
     if (kind_ != Kind::Object) return nullptr;
     const DataMember* end = members_ + size_;
     if (size_ <= 8) {
+        // Most lookups ask for a field that is absent: length and first letter settle those.
         for (const DataMember* m = members_; m != end; ++m)
-            if (m->name() == key) return &m->value;
+            if (m->keyLength == key.size() && (key.empty() || (m->key[0] == key[0] && std::memcmp(m->key, key.data(), key.size()) == 0)))
+                return &m->value;
         return nullptr;
     }
     const DataMember* m = std::lower_bound(members_, end, key, [](const DataMember& a, std::string_view k) { return a.name() < k; });

@@ -184,7 +184,8 @@ Component* GameObject::addComponent(std::shared_ptr<Component> c) {
     c->owner_ = this;
     c->engine_ = engine_;
     components_.push_back(c);
-    if (auto* t = dynamic_cast<Transform*>(c.get()); t && !transform_) transform_ = t;
+    if (!transform_)
+        if (auto* t = dynamic_cast<Transform*>(c.get())) transform_ = t;
     if (engine_) engine_->componentAdded(c.get());
     return c.get();
 }
