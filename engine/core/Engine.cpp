@@ -230,6 +230,7 @@ void Engine::destroyNow(GameObject* obj) {
         auto& sib = obj->transform_->parent_->children_;
         sib.erase(std::remove(sib.begin(), sib.end(), obj->transform_), sib.end());
         obj->transform_->parent_ = nullptr;
+        obj->transform_->invalidateWorld();
     }
     obj->dead_ = true;
 }

@@ -23,6 +23,7 @@ bool Component::isActiveAndEnabled() const { return enabled_ && owner_ && owner_
 
 // ---- Transform ----
 void Transform::touch() {
+    invalidateWorld();
     stamp_ = ++g_stamp;
     if (engine_) engine_->moved().mark(this, kAllWatchers);
 }
@@ -31,17 +32,39 @@ void Transform::setLocalPosition(Vec3 p) { localPos_ = p; touch(); }
 void Transform::setLocalRotation(Quat q) { localRot_ = math::normalized(q); touch(); }
 void Transform::setLocalScale(Vec3 s) { localScale_ = s; touch(); }
 
+void Transform::invalidateWorld() {
+    if (!cached_) return;
+    cached_ = 0;
+    for (Transform* k : children_) k->invalidateWorld();
+}
+
+const Mat4& Transform::worldMatrix() const {
+    if (!(cached_ & kWorldMatrix)) {
+        Mat4 m = glm::translate(Mat4(1), localPos_) * glm::mat4_cast(localRot_) * glm::scale(Mat4(1), localScale_);
+        world_ = parent_ ? parent_->worldMatrix() * m : m;
+        cached_ |= kWorldMatrix;
+    }
+    return world_;
+}
+
 Vec3 Transform::position() const {
     if (!parent_) return localPos_;
     return parent_->transformPoint(localPos_);
 }
+// A root caches too: its children's caches hang on its bits.
 Quat Transform::rotation() const {
-    if (!parent_) return localRot_;
-    return math::normalized(parent_->rotation() * localRot_);
+    if (!(cached_ & kWorldRotation)) {
+        worldRot_ = parent_ ? math::normalized(parent_->rotation() * localRot_) : localRot_;
+        cached_ |= kWorldRotation;
+    }
+    return worldRot_;
 }
 Vec3 Transform::lossyScale() const {
-    if (!parent_) return localScale_;
-    return parent_->lossyScale() * localScale_;
+    if (!(cached_ & kWorldScale)) {
+        worldScale_ = parent_ ? parent_->lossyScale() * localScale_ : localScale_;
+        cached_ |= kWorldScale;
+    }
+    return worldScale_;
 }
 void Transform::setPosition(Vec3 p) {
     localPos_ = parent_ ? parent_->inverseTransformPoint(p) : p;
@@ -58,6 +81,7 @@ void Transform::setWorldPoseSilently(Vec3 p, Quat q) {
     localPos_ = parent_ ? parent_->inverseTransformPoint(p) : p;
     q = math::normalized(q);
     localRot_ = parent_ ? math::normalized(glm::inverse(parent_->rotation()) * q) : q;
+    invalidateWorld();
     // The physics wrote it, so only the others need to hear of it.
     if (engine_) engine_->moved().mark(this, kAllWatchers & ~(1u << unsigned(Watcher::Physics)));
 }
@@ -88,16 +112,19 @@ void Transform::lookAt(Vec3 target, Vec3 worldUp) {
     setRotation(math::lookRotation(d, worldUp));
 }
 
-Mat4 Transform::localToWorldMatrix() const {
-    Mat4 m = glm::translate(Mat4(1), localPos_) * glm::mat4_cast(localRot_) * glm::scale(Mat4(1), localScale_);
-    return parent_ ? parent_->localToWorldMatrix() * m : m;
+Mat4 Transform::localToWorldMatrix() const { return worldMatrix(); }
+Mat4 Transform::worldToLocalMatrix() const {
+    if (!(cached_ & kWorldInverse)) {
+        worldInv_ = glm::inverse(worldMatrix());
+        cached_ |= kWorldInverse;
+    }
+    return worldInv_;
 }
-Mat4 Transform::worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
-Vec3 Transform::transformPoint(Vec3 p) const { return Vec3(localToWorldMatrix() * Vec4(p, 1)); }
+Vec3 Transform::transformPoint(Vec3 p) const { return Vec3(worldMatrix() * Vec4(p, 1)); }
 Vec3 Transform::inverseTransformPoint(Vec3 p) const { return Vec3(worldToLocalMatrix() * Vec4(p, 1)); }
 Vec3 Transform::transformDirection(Vec3 d) const { return rotation() * d; }
 Vec3 Transform::inverseTransformDirection(Vec3 d) const { return glm::inverse(rotation()) * d; }
-Vec3 Transform::transformVector(Vec3 v) const { return Vec3(localToWorldMatrix() * Vec4(v, 0)); }
+Vec3 Transform::transformVector(Vec3 v) const { return Vec3(worldMatrix() * Vec4(v, 0)); }
 
 void Transform::setParent(Transform* p, bool keepWorld) {
     if (p == parent_ || p == this) return;
@@ -110,6 +137,7 @@ void Transform::setParent(Transform* p, bool keepWorld) {
         c.erase(std::remove(c.begin(), c.end(), this), c.end());
     }
     parent_ = p;
+    invalidateWorld();
     if (p) p->children_.push_back(this);
     if (keepWorld) {
         setPosition(wp);

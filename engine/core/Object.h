@@ -160,6 +160,15 @@ private:
     friend class Engine;
     friend class MovedTransforms;
     void touch();
+    // The world pose is kept until this transform or an ancestor changes:
+    // a stale transform's descendants are stale too, so marking stops at one.
+    void invalidateWorld();
+    const Mat4& worldMatrix() const;
+    enum : unsigned char { kWorldMatrix = 1, kWorldInverse = 2, kWorldRotation = 4, kWorldScale = 8 };
+    mutable unsigned char cached_ = 0;
+    mutable Quat worldRot_{1, 0, 0, 0};
+    mutable Vec3 worldScale_{1, 1, 1};
+    mutable Mat4 world_{1}, worldInv_{1};
     Vec3 localPos_{0, 0, 0};
     Quat localRot_{1, 0, 0, 0};
     Vec3 localScale_{1, 1, 1};
