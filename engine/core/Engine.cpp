@@ -178,6 +178,7 @@ void Engine::destroy(GameObject* obj, float delay) {
     }
     std::function<void(GameObject*)> mark = [&](GameObject* o) {
         o->destroying_ = true;
+        marked_.push_back(std::static_pointer_cast<GameObject>(o->sharedSelf()));
         // The physics drops its colliders before the next step.
         moved_.mark(o->transform_, 1u << unsigned(Watcher::Physics));
         for (Transform* k : o->transform_->children()) mark(k->gameObject());
@@ -214,9 +215,19 @@ void Engine::destroyComponentNow(Component* c) {
     c->dead_ = true;
 }
 
+void Engine::sweepDead() {
+    if (oldestDead_ == ~0ull) return;
+    // The list is in creation order: nothing older than the oldest dead one moves.
+    auto from = std::lower_bound(objects_.begin(), objects_.end(), oldestDead_,
+                                 [](const std::shared_ptr<GameObject>& o, unsigned long long s) { return o->serial_ < s; });
+    objects_.erase(std::remove_if(from, objects_.end(), [](auto& o) { return o->isDead(); }), objects_.end());
+    oldestDead_ = ~0ull;
+}
+
 void Engine::destroyNow(GameObject* obj) {
     if (obj->isDead()) return;
     obj->destroying_ = true;
+    oldestDead_ = std::min(oldestDead_, obj->serial_);
     std::vector<Transform*> kids = obj->transform_->children();
     for (Transform* k : kids) destroyNow(k->gameObject());
     std::vector<std::shared_ptr<Component>> comps = obj->components_;
@@ -355,7 +366,8 @@ void Engine::unloadScene() {
     for (auto& o : objects_)
         if (!o->transform_->parent() && !rootOf(o.get())->dontDestroyOnLoad) doomedRoots.push_back(o.get());
     for (GameObject* r : doomedRoots) destroyNow(r);
-    objects_.erase(std::remove_if(objects_.begin(), objects_.end(), [](auto& o) { return o->isDead(); }), objects_.end());
+    marked_.clear();
+    sweepDead();
     delayedDestroy_.clear();
     tweens_.stopAll();
     if (physics_) physics_->clear();
@@ -620,12 +632,13 @@ void Engine::endOfFrame() {
                 v.erase(std::remove(v.begin(), v.end(), c), v.end());
             }
         }
-        std::vector<GameObject*> doomed;
-        for (auto& o : objects_)
-            if (o->isDestroying() && !o->isDead()) doomed.push_back(o.get());
-        for (GameObject* o : doomed) destroyNow(o);
-        objects_.erase(std::remove_if(objects_.begin(), objects_.end(), [](auto& o) { return o->isDead(); }),
-                       objects_.end());
+        // In creation order, as the objects are listed.
+        auto doomed = std::move(marked_);
+        marked_.clear();
+        std::sort(doomed.begin(), doomed.end(), [](auto& a, auto& b) { return a->serial_ < b->serial_; });
+        for (auto& o : doomed)
+            if (!o->isDead()) destroyNow(o.get());
+        sweepDead();
     }
     if (hasPendingScene_) {
         hasPendingScene_ = false;
@@ -652,6 +665,7 @@ void Engine::endOfFrame() {
         }
     }
     prefs_.commit();
+    log_.flush();
 }
 
 }  // namespace eng

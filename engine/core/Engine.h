@@ -165,6 +165,7 @@ private:
     void advanceAnimations(float dt);
     void endOfFrame();
     void destroyNow(GameObject* obj);
+    void sweepDead();
     void destroyComponentNow(Component* c);
     void unloadScene();
 
@@ -194,6 +195,10 @@ private:
     std::unordered_map<std::string, std::vector<GameObject*>> tagged_;
     void indexTag(GameObject* obj, const std::string& tag, bool add);
     std::vector<std::shared_ptr<Component>> pendingDestroyComponents_;
+    // Objects marked for destruction, and the oldest one torn down since the
+    // last sweep: the end of the frame looks at these, not at every object.
+    std::vector<std::shared_ptr<GameObject>> marked_;
+    unsigned long long oldestDead_ = ~0ull;
     struct Delayed { Ref<GameObject> obj; double at; };
     std::vector<Delayed> delayedDestroy_;
     std::vector<GameObject*> scratchObjects_;

@@ -3,7 +3,22 @@
 namespace eng {
 
 Log::~Log() {
+    flush();
     if (file_) std::fclose(file_);
+}
+
+void Log::flush() {
+    if (!toErr_.empty()) {
+        std::fwrite(toErr_.data(), 1, toErr_.size(), stderr);
+        toErr_.clear();
+    }
+    if (!toFile_.empty()) {
+        if (file_) {
+            std::fwrite(toFile_.data(), 1, toFile_.size(), file_);
+            std::fflush(file_);
+        }
+        toFile_.clear();
+    }
 }
 
 const char* Log::levelName(LogLevel l) {
@@ -16,6 +31,7 @@ const char* Log::levelName(LogLevel l) {
 }
 
 bool Log::openFile(const std::string& path) {
+    flush();
     if (file_) std::fclose(file_);
     file_ = std::fopen(path.c_str(), "a");
     return file_ != nullptr;
@@ -29,11 +45,10 @@ void Log::write(LogLevel level, LogSource source, const std::string& text) {
     }
     entries_.push_back({level, source, text});
     const char* tag = source == LogSource::Engine ? "[engine] " : "";
-    if (echo_) std::fprintf(stderr, "%s: %s%s\n", levelName(level), tag, text.c_str());
-    if (file_) {
-        std::fprintf(file_, "%s: %s%s\n", levelName(level), tag, text.c_str());
-        std::fflush(file_);
-    }
+    auto line = [&](std::string& out) { ((((out += levelName(level)) += ": ") += tag) += text) += '\n'; };
+    if (echo_) line(toErr_);
+    if (file_) line(toFile_);
+    if (level != LogLevel::Info || toErr_.size() + toFile_.size() > kFlushAt) flush();
 }
 
 int Log::count(const std::string& text) const {

@@ -25,9 +25,13 @@ public:
     void write(LogLevel level, LogSource source, const std::string& text);
 
     bool openFile(const std::string& path);
+    // Information lines reach stderr and the file in one write per frame (the
+    // engine flushes at the end of each); warnings and errors go out at once.
+    void flush();
     void setEcho(bool toStderr) { echo_ = toStderr; }
     // The capture keeps the latest lines only, so a long session stays bounded.
     static constexpr size_t kKeep = 4096;
+    static constexpr size_t kFlushAt = 1 << 16;  // bytes held back at most
     const std::vector<LogEntry>& entries() const { return entries_; }
     // Lines dropped from the front of the capture so far.
     size_t dropped() const { return dropped_; }
@@ -41,6 +45,7 @@ public:
 private:
     std::vector<LogEntry> entries_;
     std::FILE* file_ = nullptr;
+    std::string toErr_, toFile_;  // lines not flushed yet
     bool echo_ = true;
     size_t dropped_ = 0;
 };

@@ -30,6 +30,8 @@ public:
     bool operator==(const Ref& o) const { return get() == o.get(); }
     bool operator==(const T* o) const { return get() == o; }
     void reset() { p_.reset(); }
+    // The same target (or both empty), told without taking hold of it.
+    bool sameAs(const Ref& o) const { return !p_.owner_before(o.p_) && !o.p_.owner_before(p_); }
 
 private:
     std::weak_ptr<T> p_;

@@ -246,6 +246,34 @@ struct BroadphaseRay final : btBroadphaseRayCallback {
     }
 };
 
+// One broadphase tree, walked in the order of Bullet's own ray test (of two
+// hits at one distance the same collider wins), skipping boxes off the
+// segment's bounds or beyond the nearest hit so far.
+void walkTree(const btDbvtNode* root, BroadphaseRay& cb, const btVector3& lo, const btVector3& hi,
+              std::vector<const btDbvtNode*>& stack) {
+    if (!root) return;
+    stack.clear();
+    stack.push_back(root);
+    while (!stack.empty()) {
+        const btDbvtNode* node = stack.back();
+        stack.pop_back();
+        const btVector3& mi = node->volume.Mins();
+        const btVector3& mx = node->volume.Maxs();
+        if (mi.x() > hi.x() || mx.x() < lo.x() || mi.y() > hi.y() || mx.y() < lo.y() || mi.z() > hi.z() ||
+            mx.z() < lo.z())
+            continue;
+        const btVector3 bounds[2] = {mi, mx};
+        btScalar tmin = 1;
+        if (!btRayAabb2(cb.from, cb.m_rayDirectionInverse, cb.m_signs, bounds, tmin, 0, cb.bestT)) continue;
+        if (node->isinternal()) {
+            stack.push_back(node->childs[0]);
+            stack.push_back(node->childs[1]);
+        } else {
+            cb.process(static_cast<const btBroadphaseProxy*>(node->data));
+        }
+    }
+}
+
 }  // namespace
 
 bool PhysicsImpl::raycast(const Ray& ray, RaycastHit& hit, const RayQuery& q, ColliderRec** hitRec, bool sync) {
@@ -266,7 +294,14 @@ bool PhysicsImpl::raycast(const Ray& ray, RaycastHit& hit, const RayQuery& q, Co
     }
     btVector3 from = toBt(ray.origin), d = toBt(dir);
     BroadphaseRay cb(q, from, d, maxD);
-    broadphase->rayTest(from, from + d * maxD, cb);
+    const btVector3 to = from + d * maxD, slack(1e-3f, 1e-3f, 1e-3f);
+    btVector3 lo = from, hi = from;
+    lo.setMin(to);
+    hi.setMax(to);
+    lo -= slack;
+    hi += slack;
+    walkTree(broadphase->m_sets[0].m_root, cb, lo, hi, rayStack);
+    walkTree(broadphase->m_sets[1].m_root, cb, lo, hi, rayStack);
     if (!cb.best) return false;
     hit.collider = cb.best->c;
     hit.gameObject = cb.best->c->gameObject();

@@ -219,6 +219,7 @@ struct PhysicsImpl {
     std::vector<CurrentPair> current;
     std::vector<PendingEvent> events;
     bool delivering = false;
+    std::vector<const btDbvtNode*> rayStack;  // kept: no allocation per ray
 
     explicit PhysicsImpl(Engine& e) : engine(e) {}
 

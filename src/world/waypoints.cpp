@@ -44,7 +44,12 @@ bool waypoints::lookAhead() {
 }
 
 void waypoints::update() {
-    temp = Ref<Transform>(marker(waypoint));
+    // The current marker; the same entry as last frame is kept as it is.
+    if (waypoint >= 0 && waypoint < (int)target.size()) {
+        if (!temp.sameAs(target[(size_t)waypoint])) temp = target[(size_t)waypoint];
+    } else {
+        temp.reset();
+    }
     Rigidbody* rb = getComponent<Rigidbody>();
     if (rb) rb->drag = 0;
 
