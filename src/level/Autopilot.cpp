@@ -282,6 +282,7 @@ void Autopilot::drive() {
         const Vec2 last = pts.back();
         Vec2 on = line_.finish - last;
         if (glm::length(on) < 1e-3f) on = last - pts[pts.size() - 2];
+        if (glm::length(on) < 1e-3f) on = -fw;  // a line ending on repeated points: straight back
         Vec2 target = glm::length(line_.finish - rear) >= look ? line_.finish
                                                               : line_.finish + glm::normalize(on) * look;
         for (size_t i = index_; i < pts.size(); ++i)
