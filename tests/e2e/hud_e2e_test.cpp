@@ -85,6 +85,7 @@ TEST(HudEndToEnd, TheHelpViewComesOnLevelOneOnlyAndATapClosesIt) {
     EXPECT_TRUE(r.active("Hud Camera/HUD/Help View"));
     EXPECT_TRUE(r.active("Hud Camera/HUD/Help View/Phone Help"));
     EXPECT_FALSE(r.active("Hud Camera/HUD/Help View/Desktop Help"));
+    EXPECT_EQ(r.field("Hud Camera/HUD/Help View/Phone Help/Line 4", "TextMesh", "text"), "Tap to start.");
     EXPECT_FALSE(r.active("Hud Camera/HUD/HUD Controls/Controls"));
     EXPECT_EQ(d["prefs"].value("selection", 0), 2);
 
@@ -95,6 +96,8 @@ TEST(HudEndToEnd, TheHelpViewComesOnLevelOneOnlyAndATapClosesIt) {
     // The desktop help tells the keys.
     r.go(level(1, kDriving + 5, false));
     EXPECT_TRUE(r.active("Hud Camera/HUD/Help View/Desktop Help"));
+    // A desktop player closes it with the mouse: no taps there.
+    EXPECT_EQ(r.field("Hud Camera/HUD/Help View/Desktop Help/Line 4", "TextMesh", "text"), "Click to start.");
 
     r.go(level(2, kDriving + 5));
     EXPECT_FALSE(r.active("Hud Camera/HUD/Help View"));

@@ -288,20 +288,21 @@ J hud(int level) {
         addChild(help, sprite("Panel", "2D/UI/dialog_panel", {0, 0, 0.05}, 1, 0));
         addComp(help, J{{"type", "OverlayFit"}});
         addChild(help, text("Title", "", "HOW TO DRIVE", {0, 1.55, -0.01}, 36, 4, "#f2b233"));
-        auto lines = [&](const std::string& name, const std::string& id, const std::string& l1, const std::string& l2) {
+        auto lines = [&](const std::string& name, const std::string& id, const std::string& l1, const std::string& l2,
+                         const std::string& close) {
             J g = object(name);
             g["id"] = id;
             g["active"] = false;
             addChild(g, text("Line 1", "", l1, {0, 0.6, -0.01}, 22, 4));
             addChild(g, text("Line 2", "", l2, {0, 0.0, -0.01}, 22, 4));
             addChild(g, text("Line 3", "", "Reach the chequered finish before the clock runs out.", {0, -0.6, -0.01}, 22, 4));
+            addChild(g, text("Line 4", "", close, {0, -1.4, -0.01}, 22, 4, "#3fbf5f"));
             addChild(help, g);
         };
         lines("Phone Help", "phoneHelp", "Turn the wheel with a finger; tap the gear to F.",
-              "Hold GAS to drive, BRAKE to stop.");
+              "Hold GAS to drive, BRAKE to stop.", "Tap to start.");
         lines("Desktop Help", "desktopHelp", "Arrow keys or W A S D steer and drive.",
-              "Space brakes, H sounds the horn, Escape pauses.");
-        addChild(help, text("Line 4", "", "Tap to start.", {0, -1.4, -0.01}, 22, 4, "#3fbf5f"));
+              "Space brakes, H sounds the horn, Escape pauses.", "Click to start.");
         addChild(root, help);
     }
     addChild(cam, root);
