@@ -47,6 +47,6 @@ void BM_LoadLevelSceneFirst(benchmark::State& st) {
         st.ResumeTiming();
     }
 }
-BENCHMARK(BM_LoadLevelSceneFirst)->Arg(0)->Arg(1)->Arg(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadLevelSceneFirst)->DenseRange(0, 20)->Unit(benchmark::kMillisecond);
 
 }  // namespace
