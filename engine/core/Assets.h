@@ -101,6 +101,10 @@ public:
     std::shared_ptr<ObjectTemplate> objectTemplate(const std::string& path, bool warn = true, std::string* why = nullptr);
 
     template <class T> std::shared_ptr<T> load(const std::string& path, bool warn = true);
+    // Reads and decodes the textures of these paths that are not held yet,
+    // several at once (a level's first load would wait for each in turn).
+    // What fails is left out, for texture() to report. In AssetPreload.cpp.
+    void preloadTextures(const std::vector<std::string>& paths);
 
     // Full file path for a relative one, or "" when it escapes the root.
     std::string resolve(const std::string& relative) const;

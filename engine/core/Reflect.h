@@ -43,6 +43,7 @@ struct ListAccess {
     virtual size_t size() const = 0;
     virtual void resize(size_t n) = 0;
     virtual void element(size_t i, Reflector& r) = 0;  // calls r.field("", v[i])
+    virtual void scratch(Reflector& r) = 0;  // calls r.field("", e) on a fresh element, not kept
 };
 
 struct StructAccess {
@@ -175,6 +176,15 @@ struct ListAccessImpl final : ListAccess {
             } else {
                 r.field("", v[i]);
             }
+        }
+    }
+    void scratch(Reflector& r) override {
+        if constexpr (std::is_same_v<T, bool>) {
+            bool b = false;
+            r.field("", b);
+        } else {
+            T e{};
+            r.field("", e);
         }
     }
 };

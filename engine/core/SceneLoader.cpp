@@ -4,8 +4,10 @@
 #include <cmath>
 #include <deque>
 #include <functional>
+#include <cstring>
 #include <map>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "engine/core/Engine.h"
 #include "engine/core/JsonRead.h"
@@ -27,6 +29,7 @@ struct LoadGuard {
 
 struct PendingComp {
     Component* comp;
+    const void* type;  // comp->typeId(), noted while the component is at hand
     const DataNode* node;
     const std::string* file;
     const std::string* objPath;
@@ -440,7 +443,7 @@ GameObject* build(BuildCtx& ctx, const DataNode& node, Transform* parent, const 
                 comp->initEnabled(enabled->boolean());
             }
             o->addComponent(comp);
-            ctx.comps.push_back({comp.get(), &c, &file, &label, &scope});
+            ctx.comps.push_back({comp.get(), comp->typeId(), &c, &file, &label, &scope});
         }
     }
     if (const DataNode* ch = node.find("children")) {
@@ -450,8 +453,82 @@ GameObject* build(BuildCtx& ctx, const DataNode& node, Transform* parent, const 
     return o;
 }
 
+// Notes the textures a component's data names, touching nothing: what it
+// finds is read ahead on several threads, the fields are loaded after.
+class TextureScan final : public Reflector {
+public:
+    explicit TextureScan(std::vector<std::string>& out) : out_(out) {}
+    void scan(const PendingComp& pc) {
+        // A type without texture fields (most of them) costs one look-up.
+        auto [it, fresh] = textured_.try_emplace(pc.type, false);
+        if (fresh) {
+            probe_ = true;
+            found_ = false;
+            pc.comp->reflect(*this);
+            probe_ = false;
+            it->second = found_;
+        }
+        // Instances of a template share its nodes: each is looked at once.
+        if (!it->second || !seenNodes_.insert(pc.node).second) return;
+        stack_.assign(1, pc.node);
+        pc.comp->reflect(*this);
+    }
+    bool loading() const override { return true; }
+    void value(const char*, bool&) override {}
+    void value(const char*, int&) override {}
+    void value(const char*, float&) override {}
+    void value(const char*, double&) override {}
+    void value(const char*, std::string&) override {}
+    void value(const char*, Vec2&) override {}
+    void value(const char*, Vec3&) override {}
+    void value(const char*, Vec4&) override {}
+    void value(const char*, Quat&) override {}
+    void value(const char*, Color&) override {}
+    void value(const char*, Rect&) override {}
+    void reference(const char*, RefAccess&) override {}
+    void asset(const char* n, AssetAccess& a) override {
+        if (std::strcmp(a.kind(), Texture::kKind) != 0) return;
+        if (probe_) { found_ = true; return; }
+        const DataNode* j = get(n);
+        if (j && j->isString() && seenPaths_.insert(j->text()).second) out_.emplace_back(j->text());
+    }
+    void list(const char* n, ListAccess& l) override {
+        if (probe_) { l.scratch(*this); return; }
+        const DataNode* j = get(n);
+        if (!j || !j->isArray()) return;
+        for (const DataNode& e : *j) {
+            stack_.push_back(&e);
+            l.scratch(*this);
+            stack_.pop_back();
+        }
+    }
+    void structure(const char* n, StructAccess& s) override {
+        if (probe_) { s.reflect(*this); return; }
+        const DataNode* j = get(n);
+        if (!j || !j->isObject()) return;
+        stack_.push_back(j);
+        s.reflect(*this);
+        stack_.pop_back();
+    }
+
+private:
+    const DataNode* get(const char* name) const { return name[0] ? stack_.back()->find(name) : stack_.back(); }
+    std::vector<std::string>& out_;
+    std::unordered_set<std::string_view> seenPaths_;
+    std::unordered_set<const DataNode*> seenNodes_;
+    std::unordered_map<const void*, bool> textured_;  // by component type: has a texture field
+    std::vector<const DataNode*> stack_;
+    bool probe_ = false, found_ = false;
+};
+
 // Loads fields and resolves references: every data problem shows up here.
 void resolveFields(BuildCtx& ctx) {
+    {
+        std::vector<std::string> textures;
+        TextureScan scan(textures);
+        for (auto& pc : ctx.comps) scan.scan(pc);
+        ctx.e.resources().preloadTextures(textures);
+    }
     LoadReflector fields(ctx, false);
     for (auto& pc : ctx.comps) {
         fields.reset(pc);

@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/Components.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Reflect.h"
 
@@ -107,6 +108,51 @@ TEST_F(SceneFixture, FieldsReferencesListsAndAssetsLoad) {
     e.destroy(e.find("B"));
     e.frame(1.0 / 60);
     EXPECT_FALSE(p->target);  // references go empty with their target
+}
+
+// A scene's pictures are read several at once before its fields are loaded:
+// every field holds the one picture of its path, decoded as when read alone,
+// and a missing one still stops the load at its field.
+TEST_F(SceneFixture, TexturesReadAheadAreTheOnesTheFieldsHold) {
+    e.resources().setRoot(HAULER_TEST_ASSETS);
+    const char* paths[] = {"Textures/grass", "Textures/checker", "2D/UI/loading", "Textures/sidewalk"};
+    e.loadObjectsFromJson(R"({"objects": [
+        {"name": "A", "components": [{"type": "Probe", "sprite": "Textures/grass"}]},
+        {"name": "B", "components": [{"type": "MeshRenderer", "materials": [{"texture": "Textures/checker"}, {"texture": "Textures/grass"}]}]},
+        {"name": "C", "components": [{"type": "SpriteRenderer", "sprite": "2D/UI/loading"}]},
+        {"name": "D", "components": [{"type": "MeshRenderer", "materials": [{"texture": "Textures/sidewalk"}, {"texture": null}]}]}]})",
+                          "inline");
+    auto* b = e.find("B")->getComponent<MeshRenderer>();
+    auto* d = e.find("D")->getComponent<MeshRenderer>();
+    const std::shared_ptr<Texture> held[] = {e.find("A")->getComponent<Probe>()->sprite, b->materials[0].texture,
+                                             e.find("C")->getComponent<SpriteRenderer>()->sprite, d->materials[0].texture};
+    EXPECT_EQ(b->materials[1].texture, held[0]);
+    EXPECT_EQ(d->materials[1].texture, nullptr);
+    for (size_t i = 0; i < std::size(paths); ++i) {
+        SCOPED_TRACE(paths[i]);
+        ASSERT_NE(held[i], nullptr);
+        EXPECT_EQ(held[i], e.resources().texture(paths[i]));
+        EXPECT_EQ(held[i]->path, paths[i]);
+        std::string bytes;
+        Texture alone;
+        ASSERT_TRUE(Resources::readFile(e.resources().resolve(std::string("resources/") + paths[i] + ".png"), bytes));
+        ASSERT_TRUE(decodePng(bytes, alone));
+        EXPECT_EQ(held[i]->width, alone.width);
+        EXPECT_EQ(held[i]->height, alone.height);
+        EXPECT_EQ(held[i]->pixels, alone.pixels);
+        EXPECT_EQ(held[i]->version, alone.version);
+    }
+    try {
+        e.loadObjectsFromJson(R"({"objects": [
+            {"name": "E", "components": [{"type": "MeshRenderer", "materials": [{"texture": "Textures/grass"}, {"texture": "Textures/none"}]}]},
+            {"name": "F", "components": [{"type": "Probe", "sprite": "Textures/cone_stripes"}]}]})",
+                              "bad.json");
+        ADD_FAILURE() << "loaded";
+    } catch (const DataError& err) {
+        EXPECT_EQ(err.object, "E");
+        EXPECT_EQ(err.field, "MeshRenderer.materials[1].texture");
+        EXPECT_NE(err.problem.find("missing texture \"Textures/none\""), std::string::npos) << err.what();
+    }
 }
 
 TEST_F(SceneFixture, EveryKindOfBadDataNamesFileObjectAndField) {
