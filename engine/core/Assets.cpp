@@ -280,59 +280,76 @@ void Resources::warnMissing(const std::string& kind, const std::string& path) {
     if (log_) log_->write(LogLevel::Warning, LogSource::Engine, "Resource not found: " + kind + " \"" + path + "\"");
 }
 
-std::shared_ptr<Texture> Resources::texture(const std::string& path, bool warn) {
-    std::string key = "tex:" + path;
-    if (auto it = cache_.find(key); it != cache_.end()) return std::static_pointer_cast<Texture>(it->second);
+std::shared_ptr<Texture> Resources::readTexture(const std::string& path) const {
     std::string bytes;
     auto t = std::make_shared<Texture>();
     std::string full = resolve("resources/" + path + ".png");
-    if (full.empty() || !readFile(full, bytes) || !decodePng(bytes, *t)) {
+    if (full.empty() || !readFile(full, bytes) || !decodePng(bytes, *t)) return nullptr;
+    t->path = path;
+    return t;
+}
+
+std::shared_ptr<Texture> Resources::texture(const std::string& path, bool warn) {
+    std::string key = "tex:" + path;
+    if (auto it = cache_.find(key); it != cache_.end()) return std::static_pointer_cast<Texture>(it->second);
+    auto t = readTexture(path);
+    if (!t) {
         if (warn) warnMissing("texture", path);
         return nullptr;
     }
-    t->path = path;
     cache_[key] = t;
     return t;
+}
+
+std::shared_ptr<Mesh> Resources::readMesh(const std::string& path, std::string& error) const {
+    error.clear();
+    std::shared_ptr<Mesh> m = Mesh::primitive(path);
+    if (m) return m;
+    std::string text;
+    std::string full = resolve("resources/" + path + ".mesh.json");
+    if (full.empty() || !readFile(full, text)) return nullptr;
+    try {
+        auto j = parseJsonFile(text, full);
+        auto f = [](const nlohmann::json& v) {
+            float out;
+            if (!dataFloat(v, out)) throw std::runtime_error("expected numbers of at most 1e9 in size");
+            return out;
+        };
+        m = std::make_shared<Mesh>();
+        for (auto& v : j.at("vertices")) m->vertices.push_back({f(v.at(0)), f(v.at(1)), f(v.at(2))});
+        for (auto& i : j.at("triangles")) m->triangles.push_back(i.is_number_integer() ? (int)i.get<long long>() : -1);
+        if (j.contains("uv"))
+            for (auto& v : j["uv"]) m->uv.push_back({f(v.at(0)), f(v.at(1))});
+        if (j.contains("colors"))
+            for (auto& c : j["colors"]) m->colors.push_back({f(c.at(0)), f(c.at(1)), f(c.at(2)), c.size() > 3 ? f(c.at(3)) : 1.f});
+    } catch (const std::exception& e) {
+        error = "Mesh \"" + path + "\" is unreadable: " + e.what();
+        return nullptr;
+    }
+    if (!m->valid()) {
+        error = "Mesh \"" + path + "\" has triangle indices outside its vertices";
+        return nullptr;
+    }
+    m->uv.resize(m->vertices.size(), Vec2(0));
+    m->recalculateNormals();
+    m->recalculateBounds();
+    m->path = path;
+    return m;
 }
 
 std::shared_ptr<Mesh> Resources::mesh(const std::string& path, bool warn) {
     // Built-in primitives are shared; the game copies before editing one.
     std::string key = "mesh:" + path;
     if (auto it = cache_.find(key); it != cache_.end()) return std::static_pointer_cast<Mesh>(it->second);
-    std::shared_ptr<Mesh> m = Mesh::primitive(path);
+    std::string error;
+    std::shared_ptr<Mesh> m = readMesh(path, error);
     if (!m) {
-        std::string text;
-        std::string full = resolve("resources/" + path + ".mesh.json");
-        if (full.empty() || !readFile(full, text)) {
-            if (warn) warnMissing("mesh", path);
-            return nullptr;
+        if (!error.empty()) {
+            if (log_) log_->write(LogLevel::Error, LogSource::Engine, error);
+        } else if (warn) {
+            warnMissing("mesh", path);
         }
-        try {
-            auto j = parseJsonFile(text, full);
-            auto f = [](const nlohmann::json& v) {
-                float out;
-                if (!dataFloat(v, out)) throw std::runtime_error("expected numbers of at most 1e9 in size");
-                return out;
-            };
-            m = std::make_shared<Mesh>();
-            for (auto& v : j.at("vertices")) m->vertices.push_back({f(v.at(0)), f(v.at(1)), f(v.at(2))});
-            for (auto& i : j.at("triangles")) m->triangles.push_back(i.is_number_integer() ? (int)i.get<long long>() : -1);
-            if (j.contains("uv"))
-                for (auto& v : j["uv"]) m->uv.push_back({f(v.at(0)), f(v.at(1))});
-            if (j.contains("colors"))
-                for (auto& c : j["colors"]) m->colors.push_back({f(c.at(0)), f(c.at(1)), f(c.at(2)), c.size() > 3 ? f(c.at(3)) : 1.f});
-        } catch (const std::exception& e) {
-            if (log_) log_->write(LogLevel::Error, LogSource::Engine, "Mesh \"" + path + "\" is unreadable: " + e.what());
-            return nullptr;
-        }
-        if (!m->valid()) {
-            if (log_) log_->write(LogLevel::Error, LogSource::Engine, "Mesh \"" + path + "\" has triangle indices outside its vertices");
-            return nullptr;
-        }
-        m->uv.resize(m->vertices.size(), Vec2(0));
-        m->recalculateNormals();
-        m->recalculateBounds();
-        m->path = path;
+        return nullptr;
     }
     cache_[key] = m;
     return m;

@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
@@ -101,10 +102,11 @@ public:
     std::shared_ptr<ObjectTemplate> objectTemplate(const std::string& path, bool warn = true, std::string* why = nullptr);
 
     template <class T> std::shared_ptr<T> load(const std::string& path, bool warn = true);
-    // Reads and decodes the textures of these paths that are not held yet,
-    // several at once (a level's first load would wait for each in turn).
-    // What fails is left out, for texture() to report. In AssetPreload.cpp.
-    void preloadTextures(const std::vector<std::string>& paths);
+    // A texture or mesh read from its file, held by nobody; null when it is
+    // missing or unreadable (`error` says why, "" for a missing mesh). They
+    // change nothing here, so other threads may call them (see ReadAhead).
+    std::shared_ptr<Texture> readTexture(const std::string& path) const;
+    std::shared_ptr<Mesh> readMesh(const std::string& path, std::string& error) const;
 
     // Full file path for a relative one, or "" when it escapes the root.
     std::string resolve(const std::string& relative) const;
@@ -115,10 +117,32 @@ public:
     std::shared_ptr<Font> defaultFont();
 
 private:
+    friend class ReadAhead;
     void warnMissing(const std::string& kind, const std::string& path);
     std::string root_ = "assets";
     Log* log_ = nullptr;
     std::map<std::string, std::shared_ptr<Asset>> cache_;
+};
+
+// Textures and meshes read on other threads while the caller goes on (a
+// scene being built, whose first load would otherwise wait for each file in
+// turn). What was read joins the resources at finish(); what could not be read
+// is left for texture() and mesh() to report. In AssetReadAhead.cpp.
+class ReadAhead {
+public:
+    explicit ReadAhead(Resources& res);
+    ReadAhead(const ReadAhead&) = delete;
+    ReadAhead& operator=(const ReadAhead&) = delete;
+    ~ReadAhead();  // waits for the threads; keeps nothing
+    void texture(std::string_view path);
+    void mesh(std::string_view path);
+    void finish();
+
+private:
+    struct State;
+    void add(bool texture, std::string_view path);
+    Resources& res_;
+    std::unique_ptr<State> s_;  // made for the first file not held yet
 };
 
 template <> inline std::shared_ptr<Texture> Resources::load<Texture>(const std::string& p, bool w) { return texture(p, w); }

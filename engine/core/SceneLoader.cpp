@@ -36,12 +36,86 @@ struct PendingComp {
     const std::string* scope;
 };
 
+// Notes the textures and meshes a component's data names, touching nothing:
+// they are read on other threads while the scene is built, the fields are
+// loaded after.
+class AssetScan final : public Reflector {
+public:
+    explicit AssetScan(ReadAhead& ahead) : ahead_(ahead) {}
+    void scan(const PendingComp& pc) {
+        // A type without such fields (most of them) costs one look-up.
+        auto [it, fresh] = textured_.try_emplace(pc.type, false);
+        if (fresh) {
+            probe_ = true;
+            found_ = false;
+            pc.comp->reflect(*this);
+            probe_ = false;
+            it->second = found_;
+        }
+        // Instances of a template share its nodes: each is looked at once.
+        if (!it->second || !seenNodes_.insert(pc.node).second) return;
+        stack_.assign(1, pc.node);
+        pc.comp->reflect(*this);
+    }
+    bool loading() const override { return true; }
+    void value(const char*, bool&) override {}
+    void value(const char*, int&) override {}
+    void value(const char*, float&) override {}
+    void value(const char*, double&) override {}
+    void value(const char*, std::string&) override {}
+    void value(const char*, Vec2&) override {}
+    void value(const char*, Vec3&) override {}
+    void value(const char*, Vec4&) override {}
+    void value(const char*, Quat&) override {}
+    void value(const char*, Color&) override {}
+    void value(const char*, Rect&) override {}
+    void reference(const char*, RefAccess&) override {}
+    void asset(const char* n, AssetAccess& a) override {
+        bool texture = std::strcmp(a.kind(), Texture::kKind) == 0;
+        if (!texture && std::strcmp(a.kind(), Mesh::kKind) != 0) return;
+        if (probe_) { found_ = true; return; }
+        const DataNode* j = get(n);
+        if (!j || !j->isString() || !seen_[texture].insert(j->text()).second) return;
+        if (texture) ahead_.texture(j->text());
+        else ahead_.mesh(j->text());
+    }
+    void list(const char* n, ListAccess& l) override {
+        if (probe_) { l.scratch(*this); return; }
+        const DataNode* j = get(n);
+        if (!j || !j->isArray()) return;
+        for (const DataNode& e : *j) {
+            stack_.push_back(&e);
+            l.scratch(*this);
+            stack_.pop_back();
+        }
+    }
+    void structure(const char* n, StructAccess& s) override {
+        if (probe_) { s.reflect(*this); return; }
+        const DataNode* j = get(n);
+        if (!j || !j->isObject()) return;
+        stack_.push_back(j);
+        s.reflect(*this);
+        stack_.pop_back();
+    }
+
+private:
+    const DataNode* get(const char* name) const { return name[0] ? stack_.back()->find(name) : stack_.back(); }
+    ReadAhead& ahead_;
+    std::unordered_set<std::string_view> seen_[2];  // meshes, textures
+    std::unordered_set<const DataNode*> seenNodes_;
+    std::unordered_map<const void*, bool> textured_;  // by component type: has a texture or mesh field
+    std::vector<const DataNode*> stack_;
+    bool probe_ = false, found_ = false;
+};
+
 // Levels of children a scene or template may nest, templates included.
 constexpr int kMaxChildDepth = 64;
 
 struct BuildCtx {
-    explicit BuildCtx(Engine& en) : e(en) {}
+    explicit BuildCtx(Engine& en) : e(en), ahead(en.resources()), scan(ahead) {}
     Engine& e;
+    ReadAhead ahead;
+    AssetScan scan;
     std::unordered_map<std::string, GameObject*> ids;
     std::vector<PendingComp> comps;
     DataArena arena;  // instances of templates: their changed nodes, sharing the rest with the template
@@ -444,6 +518,7 @@ GameObject* build(BuildCtx& ctx, const DataNode& node, Transform* parent, const 
             }
             o->addComponent(comp);
             ctx.comps.push_back({comp.get(), comp->typeId(), &c, &file, &label, &scope});
+            ctx.scan.scan(ctx.comps.back());
         }
     }
     if (const DataNode* ch = node.find("children")) {
@@ -453,82 +528,9 @@ GameObject* build(BuildCtx& ctx, const DataNode& node, Transform* parent, const 
     return o;
 }
 
-// Notes the textures a component's data names, touching nothing: what it
-// finds is read ahead on several threads, the fields are loaded after.
-class TextureScan final : public Reflector {
-public:
-    explicit TextureScan(std::vector<std::string>& out) : out_(out) {}
-    void scan(const PendingComp& pc) {
-        // A type without texture fields (most of them) costs one look-up.
-        auto [it, fresh] = textured_.try_emplace(pc.type, false);
-        if (fresh) {
-            probe_ = true;
-            found_ = false;
-            pc.comp->reflect(*this);
-            probe_ = false;
-            it->second = found_;
-        }
-        // Instances of a template share its nodes: each is looked at once.
-        if (!it->second || !seenNodes_.insert(pc.node).second) return;
-        stack_.assign(1, pc.node);
-        pc.comp->reflect(*this);
-    }
-    bool loading() const override { return true; }
-    void value(const char*, bool&) override {}
-    void value(const char*, int&) override {}
-    void value(const char*, float&) override {}
-    void value(const char*, double&) override {}
-    void value(const char*, std::string&) override {}
-    void value(const char*, Vec2&) override {}
-    void value(const char*, Vec3&) override {}
-    void value(const char*, Vec4&) override {}
-    void value(const char*, Quat&) override {}
-    void value(const char*, Color&) override {}
-    void value(const char*, Rect&) override {}
-    void reference(const char*, RefAccess&) override {}
-    void asset(const char* n, AssetAccess& a) override {
-        if (std::strcmp(a.kind(), Texture::kKind) != 0) return;
-        if (probe_) { found_ = true; return; }
-        const DataNode* j = get(n);
-        if (j && j->isString() && seenPaths_.insert(j->text()).second) out_.emplace_back(j->text());
-    }
-    void list(const char* n, ListAccess& l) override {
-        if (probe_) { l.scratch(*this); return; }
-        const DataNode* j = get(n);
-        if (!j || !j->isArray()) return;
-        for (const DataNode& e : *j) {
-            stack_.push_back(&e);
-            l.scratch(*this);
-            stack_.pop_back();
-        }
-    }
-    void structure(const char* n, StructAccess& s) override {
-        if (probe_) { s.reflect(*this); return; }
-        const DataNode* j = get(n);
-        if (!j || !j->isObject()) return;
-        stack_.push_back(j);
-        s.reflect(*this);
-        stack_.pop_back();
-    }
-
-private:
-    const DataNode* get(const char* name) const { return name[0] ? stack_.back()->find(name) : stack_.back(); }
-    std::vector<std::string>& out_;
-    std::unordered_set<std::string_view> seenPaths_;
-    std::unordered_set<const DataNode*> seenNodes_;
-    std::unordered_map<const void*, bool> textured_;  // by component type: has a texture field
-    std::vector<const DataNode*> stack_;
-    bool probe_ = false, found_ = false;
-};
-
 // Loads fields and resolves references: every data problem shows up here.
 void resolveFields(BuildCtx& ctx) {
-    {
-        std::vector<std::string> textures;
-        TextureScan scan(textures);
-        for (auto& pc : ctx.comps) scan.scan(pc);
-        ctx.e.resources().preloadTextures(textures);
-    }
+    ctx.ahead.finish();
     LoadReflector fields(ctx, false);
     for (auto& pc : ctx.comps) {
         fields.reset(pc);

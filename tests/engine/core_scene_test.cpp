@@ -110,18 +110,34 @@ TEST_F(SceneFixture, FieldsReferencesListsAndAssetsLoad) {
     EXPECT_FALSE(p->target);  // references go empty with their target
 }
 
-// A scene's pictures are read several at once before its fields are loaded:
-// every field holds the one picture of its path, decoded as when read alone,
-// and a missing one still stops the load at its field.
-TEST_F(SceneFixture, TexturesReadAheadAreTheOnesTheFieldsHold) {
+// A scene's pictures and meshes are read on other threads while it is built:
+// every field holds the one asset of its path, read as when read alone, and a
+// missing one still stops the load at its field.
+TEST_F(SceneFixture, AssetsReadAheadAreTheOnesTheFieldsHold) {
     e.resources().setRoot(HAULER_TEST_ASSETS);
     const char* paths[] = {"Textures/grass", "Textures/checker", "2D/UI/loading", "Textures/sidewalk"};
     e.loadObjectsFromJson(R"({"objects": [
         {"name": "A", "components": [{"type": "Probe", "sprite": "Textures/grass"}]},
         {"name": "B", "components": [{"type": "MeshRenderer", "materials": [{"texture": "Textures/checker"}, {"texture": "Textures/grass"}]}]},
         {"name": "C", "components": [{"type": "SpriteRenderer", "sprite": "2D/UI/loading"}]},
-        {"name": "D", "components": [{"type": "MeshRenderer", "materials": [{"texture": "Textures/sidewalk"}, {"texture": null}]}]}]})",
+        {"name": "D", "components": [{"type": "MeshRenderer", "materials": [{"texture": "Textures/sidewalk"}, {"texture": null}]}]},
+        {"name": "M1", "components": [{"type": "MeshFilter", "mesh": "Traffic/VanBody"}]},
+        {"name": "M2", "components": [{"type": "MeshFilter", "mesh": "Level/ArrowMesh"}]},
+        {"name": "M3", "components": [{"type": "MeshFilter", "mesh": "Cube"}]}]})",
                           "inline");
+    for (const char* m : {"M1", "M2", "M3"}) {
+        SCOPED_TRACE(m);
+        auto mesh = e.find(m)->getComponent<MeshFilter>()->mesh;
+        ASSERT_NE(mesh, nullptr);
+        EXPECT_EQ(mesh, e.resources().mesh(mesh->path));
+        std::string error;
+        auto alone = e.resources().readMesh(mesh->path, error);
+        ASSERT_NE(alone, nullptr) << error;
+        EXPECT_EQ(mesh->vertices, alone->vertices);
+        EXPECT_EQ(mesh->normals, alone->normals);
+        EXPECT_EQ(mesh->uv, alone->uv);
+        EXPECT_EQ(mesh->triangles, alone->triangles);
+    }
     auto* b = e.find("B")->getComponent<MeshRenderer>();
     auto* d = e.find("D")->getComponent<MeshRenderer>();
     const std::shared_ptr<Texture> held[] = {e.find("A")->getComponent<Probe>()->sprite, b->materials[0].texture,
