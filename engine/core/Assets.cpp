@@ -298,6 +298,7 @@ std::shared_ptr<Texture> Resources::texture(const std::string& path, bool warn) 
         return nullptr;
     }
     cache_[key] = t;
+    ++textureReads_;
     return t;
 }
 
@@ -335,6 +336,18 @@ std::shared_ptr<Mesh> Resources::readMesh(const std::string& path, std::string& 
     m->recalculateBounds();
     m->path = path;
     return m;
+}
+
+bool Resources::rereadPixels(Texture& t) const {
+    if (t.path.empty()) return false;
+    std::string bytes;
+    const std::string full = resolve("resources/" + t.path + ".png");
+    Texture again;
+    if (full.empty() || !readFile(full, bytes) || !decodePng(bytes, again) || again.width != t.width ||
+        again.height != t.height)
+        return false;
+    t.pixels = std::move(again.pixels);
+    return true;
 }
 
 std::shared_ptr<Mesh> Resources::mesh(const std::string& path, bool warn) {

@@ -26,7 +26,10 @@ class Texture : public Asset {
 public:
     static constexpr const char* kKind = "texture";
     int width = 0, height = 0;
-    std::vector<uint8_t> pixels;  // RGBA, top row first
+    // RGBA, top row first. The renderer drops those of a texture read from a
+    // file once they are on the GPU, or when it was not drawn at all
+    // (Resources::rereadPixels brings them back).
+    std::vector<uint8_t> pixels;
     float pixelsPerUnit = 100;
     bool repeat = true;
     unsigned long long version = 1;  // bumped when pixels change
@@ -116,12 +119,24 @@ public:
 
     std::shared_ptr<Font> defaultFont();
 
+    // Textures read so far (a count that only grows) and a visit of every
+    // cached one: the renderer drops the pixels of those it never drew.
+    unsigned long long textureReads() const { return textureReads_; }
+    template <class F> void forEachTexture(F&& visit) {
+        for (auto& [key, asset] : cache_)
+            if (key.compare(0, 4, "tex:") == 0) visit(static_cast<Texture&>(*asset));
+    }
+    // Pixels of a texture read from the asset root again, after they were
+    // dropped; false when the file no longer holds an image of its size.
+    bool rereadPixels(Texture& t) const;
+
 private:
     friend class ReadAhead;
     void warnMissing(const std::string& kind, const std::string& path);
     std::string root_ = "assets";
     Log* log_ = nullptr;
     std::map<std::string, std::shared_ptr<Asset>> cache_;
+    unsigned long long textureReads_ = 0;
 };
 
 // Textures and meshes read on other threads while the caller goes on (a

@@ -1,7 +1,9 @@
 // GPU copies of the scene's textures and meshes, made when first drawn and
 // refreshed when their version stamps move. Pixels of a texture loaded from
-// the asset root are dropped once they are on the GPU (they can be read
-// again from the file); meshes keep theirs, the physics and batching use them.
+// the asset root are dropped once they are on the GPU, and those of one not
+// drawn in the frames after it was read (a dialog's panel, the loading
+// picture): they can be read again from the file. Meshes keep theirs, the
+// physics and batching use them.
 #include <algorithm>
 #include <cmath>
 
@@ -70,22 +72,37 @@ void downsample(const std::vector<uint8_t>& src, int sw, int sh, std::vector<uin
     }
 }
 
+void GLRenderer::dropUndrawnPixels() {
+    Resources& r = e_.resources();
+    if (r.textureReads() == pixelsReads_) return;
+    // Two frames after the last read: what the new scene shows is up by then.
+    if (r.textureReads() != pixelsSeenReads_) {
+        pixelsSeenReads_ = r.textureReads();
+        pixelsSeenFrame_ = frame_;
+        return;
+    }
+    if (frame_ < pixelsSeenFrame_ + 2) return;
+    pixelsReads_ = pixelsSeenReads_;
+    r.forEachTexture([](Texture& t) {
+        if (t.path.empty() || t.pixels.empty()) return;
+        t.pixels.clear();
+        t.pixels.shrink_to_fit();
+    });
+}
+
 GLuint GLRenderer::texture(const std::shared_ptr<Texture>& t) {
+    if (pixelsFrame_ != frame_) {
+        pixelsFrame_ = frame_;
+        dropUndrawnPixels();
+    }
     if (!t || t->width <= 0 || t->height <= 0) return 0;
     auto found = textures_.find(t.get());
     if (found != textures_.end() && found->second.id && found->second.version == t->version &&
         found->second.ref.lock() == t)
         return found->second.id;
     const size_t n = size_t(t->width) * t->height * 4;
-    if (t->pixels.size() < n && !t->path.empty()) {
-        // Dropped after an earlier upload (another renderer, a lost copy): read it again.
-        std::string bytes;
-        const std::string full = e_.resources().resolve("resources/" + t->path + ".png");
-        Texture again;
-        if (!full.empty() && Resources::readFile(full, bytes) && decodePng(bytes, again) &&
-            again.width == t->width && again.height == t->height)
-            t->pixels = std::move(again.pixels);
-    }
+    // Dropped after an earlier upload or never drawn till now: read it again.
+    if (t->pixels.size() < n) e_.resources().rereadPixels(*t);
     if (t->pixels.size() < n) return 0;
     GpuTexture& g = textures_[t.get()];
     // Same address, another texture; or a new size, which fixed storage cannot take.
@@ -100,15 +117,19 @@ GLuint GLRenderer::texture(const std::shared_ptr<Texture>& t) {
     g.width = t->width;
     g.height = t->height;
     // Premultiplied on the way in: filtering and mipmaps then never bleed
-    // the colour of transparent texels into edges.
-    pixelScratch_.resize(n);
+    // the colour of transparent texels into edges. A file's pixels are
+    // dropped after this, so they are premultiplied where they lie.
+    const bool dropAfter = !t->path.empty();
+    std::vector<uint8_t>& top = dropAfter ? t->pixels : pixelScratch_;
+    if (!dropAfter) pixelScratch_.resize(n);
     const uint8_t* src = t->pixels.data();
+    uint8_t* dst = top.data();
     for (size_t i = 0; i < n; i += 4) {
         unsigned a = src[i + 3];
-        pixelScratch_[i] = uint8_t((src[i] * a + 127) / 255);
-        pixelScratch_[i + 1] = uint8_t((src[i + 1] * a + 127) / 255);
-        pixelScratch_[i + 2] = uint8_t((src[i + 2] * a + 127) / 255);
-        pixelScratch_[i + 3] = uint8_t(a);
+        dst[i] = uint8_t((src[i] * a + 127) / 255);
+        dst[i + 1] = uint8_t((src[i + 1] * a + 127) / 255);
+        dst[i + 2] = uint8_t((src[i + 2] * a + 127) / 255);
+        dst[i + 3] = uint8_t(a);
     }
     glBindTexture(GL_TEXTURE_2D, g.id);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -126,8 +147,10 @@ GLuint GLRenderer::texture(const std::shared_ptr<Texture>& t) {
         for (int s = std::max(w, h); s > 1; s /= 2) ++levels;
         glTexStorage2D(GL_TEXTURE_2D, levels, GL_RGBA8, w, h);
     }
+    // Level 1 goes to one scratch, then the levels take turns between it and
+    // the other (the top level never being written again).
     for (int level = 0;; ++level) {
-        const std::vector<uint8_t>& src = level % 2 ? mipScratch_ : pixelScratch_;
+        const std::vector<uint8_t>& src = level == 0 ? top : level % 2 ? mipScratch_ : pixelScratch_;
         if (texStorage_) glTexSubImage2D(GL_TEXTURE_2D, level, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, src.data());
         else glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, src.data());
         if (w == 1 && h == 1) break;
@@ -136,11 +159,12 @@ GLuint GLRenderer::texture(const std::shared_ptr<Texture>& t) {
         w = nw;
         h = nh;
     }
-    if (!t->path.empty()) {
+    if (dropAfter) {
         t->pixels.clear();
         t->pixels.shrink_to_fit();
     }
-    if (pixelScratch_.size() > (1u << 22)) {  // a big one-off upload keeps no scratch behind
+    // Uploads come in bursts (a scene's first frame): big scratch is not kept.
+    if (pixelScratch_.capacity() + mipScratch_.capacity() > (1u << 18)) {
         pixelScratch_.clear();
         pixelScratch_.shrink_to_fit();
         mipScratch_.clear();

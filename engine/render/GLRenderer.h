@@ -271,6 +271,9 @@ private:
 
     std::unordered_map<const Texture*, GpuTexture> textures_;
     int texStorage_ = -1;  // the GL allocates all levels of a texture at once (unknown yet: -1)
+    // Texture reads whose undrawn pixels were dropped; the last reads seen and when.
+    void dropUndrawnPixels();
+    unsigned long long pixelsReads_ = 0, pixelsSeenReads_ = 0, pixelsSeenFrame_ = 0, pixelsFrame_ = 0;
     std::unordered_map<const Mesh*, GpuMesh> meshes_;
 
     // The scene's meshes, kept from frame to frame.

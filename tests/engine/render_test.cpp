@@ -319,6 +319,32 @@ TEST_F(RenderTest, RuntimeMeshFollowsItsVersion) {
     EXPECT_TRUE(near(moved.atPointer(s.x, s.y), kRed));
 }
 
+// Pixels of a texture read from the asset root stay on the CPU only until
+// they are on the GPU, or, for one not drawn, for the frames after the read;
+// one drawn later is read from its file again and looks as it should.
+TEST_F(RenderTest, FileTexturesKeepNoPixelsOnceUpOrUndrawn) {
+    load(R"({"name": "Hud", "components": [{"type": "Camera", "orthographic": true, "orthographicSize": 1,
+                                             "clearFlags": 1, "backgroundColor": "#000000"}]},
+            {"name": "Shown", "position": [-1, 0, 2], "scale": [10, 10, 1],
+             "components": [{"type": "SpriteRenderer", "sprite": "2D/UI/star"}]},
+            {"name": "Later", "position": [1, 0, 2], "scale": [10, 10, 1],
+             "components": [{"type": "SpriteRenderer", "sprite": "2D/UI/white", "color": "#00ff00"}]})");
+    GameObject* hidden = e().find("Later");
+    hidden->setActive(false);
+    auto shown = e().resources().texture("2D/UI/star"), later = e().resources().texture("2D/UI/white");
+    ASSERT_TRUE(shown && later);
+    EXPECT_FALSE(later->pixels.empty());
+    h_->step(4);
+    EXPECT_TRUE(shown->pixels.empty());
+    EXPECT_TRUE(later->pixels.empty());
+    hidden->setActive(true);
+    Image img = shot();
+    Vec3 p = e().find("Hud")->getComponent<Camera>()->worldToScreenPoint({1, 0, 2});
+    EXPECT_TRUE(near(img.atPointer(p.x, p.y), kGreen));
+    EXPECT_TRUE(later->pixels.empty());
+    EXPECT_EQ(later->width, 4);
+}
+
 TEST_F(RenderTest, ScreenshotToAnUnwritablePathFails) {
     load(camera("Cam", 1, "#000000", -1, 0));
     EXPECT_FALSE(e().renderer()->screenshot(e(), "/nonexistent-dir/x/shot.png"));
