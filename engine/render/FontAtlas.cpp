@@ -37,13 +37,13 @@ bool FontAtlas::load(std::vector<uint8_t> ttf) {
     ascent_ = a * scale_;
     descent_ = d * scale_;
     lineGap_ = g * scale_;
-    pixels_.assign(size_t(kAtlasSize) * kAtlasSize, 0);
+    pixels_.clear();
+    pixels_.shrink_to_fit();
     glyphs_.clear();
     impl_->kern.clear();
     penX_ = penY_ = 1;
     rowH_ = 0;
-    dirtyBegin_ = 0;
-    dirtyEnd_ = kAtlasSize;
+    dirtyBegin_ = dirtyEnd_ = 0;
     ++generation_;
     loaded_ = true;
     return true;
@@ -75,8 +75,9 @@ const Glyph& FontAtlas::glyph(uint32_t cp) {
             rowH_ = 0;
             ++generation_;
             dirtyBegin_ = 0;
-            dirtyEnd_ = kAtlasSize;
+            dirtyEnd_ = rows();
         }
+        holdRows(penY_ + h + 1);
         for (int y = 0; y < h; ++y)
             std::memcpy(&pixels_[size_t(penY_ + y) * kAtlasSize + penX_], bmp + size_t(y) * w, size_t(w));
         g.x0 = float(xo);
@@ -88,12 +89,13 @@ const Glyph& FontAtlas::glyph(uint32_t cp) {
         g.u1 = float(penX_ + w) / kAtlasSize;
         g.v1 = float(penY_ + h) / kAtlasSize;
         g.visible = true;
+        // With the empty rows around it, which filtering reads at its edges.
         if (dirtyEnd_ <= dirtyBegin_) {
-            dirtyBegin_ = penY_;
-            dirtyEnd_ = penY_ + h;
+            dirtyBegin_ = penY_ - 1;
+            dirtyEnd_ = penY_ + h + 1;
         } else {
-            dirtyBegin_ = std::min(dirtyBegin_, penY_);
-            dirtyEnd_ = std::max(dirtyEnd_, penY_ + h);
+            dirtyBegin_ = std::min(dirtyBegin_, penY_ - 1);
+            dirtyEnd_ = std::max(dirtyEnd_, penY_ + h + 1);
         }
         penX_ += w + 1;
         rowH_ = std::max(rowH_, h);
@@ -137,7 +139,7 @@ std::vector<uint8_t> FontAtlas::saveBaked() const {
         for (float f : {g.x0, g.y0, g.x1, g.y1, g.u0, g.v0, g.u1, g.v1, g.advance}) w.put(f);
         w.put(uint8_t(g.visible));
     }
-    const int rows = std::min(kAtlasSize, penY_ + rowH_ + 1);
+    const int rows = std::min(this->rows(), penY_ + rowH_ + 1);
     w.put(int32_t(rows));
     w.out.insert(w.out.end(), pixels_.begin(), pixels_.begin() + ptrdiff_t(rows) * kAtlasSize);
     return w.out;
@@ -166,14 +168,22 @@ bool FontAtlas::loadBaked(const std::vector<uint8_t>& bytes) {
         glyphs[cp] = g;
     }
     if (!r.get(rows) || rows < 0 || rows > kAtlasSize || bytes.size() - r.at != size_t(rows) * kAtlasSize) return false;
-    std::fill(pixels_.begin(), pixels_.end(), 0);
+    pixels_.assign(size_t(std::min(kAtlasSize, rows + 1)) * kAtlasSize, 0);
     std::memcpy(pixels_.data(), bytes.data() + r.at, size_t(rows) * kAtlasSize);
     glyphs_ = std::move(glyphs);
     penX_ = px, penY_ = py, rowH_ = rh;
     dirtyBegin_ = 0;
-    dirtyEnd_ = kAtlasSize;
+    dirtyEnd_ = this->rows();
     ++generation_;
     return true;
+}
+
+void FontAtlas::holdRows(int n) {
+    n = std::min(kAtlasSize, n);
+    if (rows() >= n) return;
+    // Grown in steps: glyphs come one by one.
+    const int grown = std::min(kAtlasSize, std::max(n, rows() + 64));
+    pixels_.resize(size_t(grown) * kAtlasSize, 0);
 }
 
 float FontAtlas::kerning(uint32_t a, uint32_t b) {

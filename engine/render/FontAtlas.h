@@ -47,8 +47,11 @@ public:
     float descent() const { return descent_; }  // negative
     float lineHeight() const { return ascent_ - descent_ + lineGap_; }
 
-    // R8 pixels; rows [dirtyBegin, dirtyEnd) changed since markClean.
+    // R8 pixels, kAtlasSize wide, of the rows in use so far (those below
+    // were never written: nothing samples them); rows [dirtyBegin, dirtyEnd)
+    // changed since markClean.
     const std::vector<uint8_t>& pixels() const { return pixels_; }
+    int rows() const { return int(pixels_.size() / kAtlasSize); }
     bool dirty() const { return dirtyEnd_ > dirtyBegin_; }
     int dirtyBegin() const { return dirtyBegin_; }
     int dirtyEnd() const { return dirtyEnd_; }
@@ -56,6 +59,7 @@ public:
     unsigned long long generation() const { return generation_; }  // bumped when the atlas restarts
 
 private:
+    void holdRows(int n);
     struct Impl;
     std::unique_ptr<Impl> impl_;
     bool loaded_ = false;

@@ -39,8 +39,17 @@ TEST(FontAtlas, TheBuildsBakedAtlasMatchesBakingAtRunTime) {
                           shipped.pixels()[size_t(by + y) * FontAtlas::kAtlasSize + bx + x])
                     << cp;
     }
-    // A glyph outside the baked set is still baked when first asked for.
-    EXPECT_TRUE(shipped.glyph(0x416).visible);  // Cyrillic Zhe
+    // Only the rows in use are held, and as many go up to the GPU.
+    EXPECT_LT(shipped.rows(), FontAtlas::kAtlasSize / 2);
+    EXPECT_EQ(shipped.dirtyEnd(), shipped.rows());
+    // A glyph outside the baked set is still baked when first asked for,
+    // with the empty rows around it.
+    shipped.markClean();
+    const Glyph& zhe = shipped.glyph(0x416);  // Cyrillic Zhe
+    EXPECT_TRUE(zhe.visible);
+    EXPECT_LT(shipped.dirtyBegin(), int(zhe.v0 * FontAtlas::kAtlasSize));
+    EXPECT_GT(shipped.dirtyEnd(), int(zhe.v1 * FontAtlas::kAtlasSize));
+    EXPECT_LE(shipped.dirtyEnd(), shipped.rows());
 }
 
 TEST(FontAtlas, ABakedAtlasOfAnotherFontOrDamagedIsRefused) {
