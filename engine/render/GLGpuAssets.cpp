@@ -1,10 +1,13 @@
 // GPU copies of the scene's textures and meshes, made when first drawn and
 // refreshed when their version stamps move. Pixels of a texture loaded from
 // the asset root are dropped once they are on the GPU, and those of one not
-// drawn in the frames after it was read (a dialog's panel, the loading
+// drawn in the frame it was read in (a dialog's panel, the loading
 // picture): they can be read again from the file. Meshes keep theirs, the
 // physics and batching use them.
 #include <algorithm>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <cmath>
 
 #include "engine/render/GLRenderer.h"
@@ -75,19 +78,23 @@ void downsample(const std::vector<uint8_t>& src, int sw, int sh, std::vector<uin
 void GLRenderer::dropUndrawnPixels() {
     Resources& r = e_.resources();
     if (r.textureReads() == pixelsReads_) return;
-    // Two frames after the last read: what the new scene shows is up by then.
+    // The frame after the last read: what the new scene shows is up by then
+    // (the game reads a texture in its update and the frame draws it).
     if (r.textureReads() != pixelsSeenReads_) {
         pixelsSeenReads_ = r.textureReads();
         pixelsSeenFrame_ = frame_;
         return;
     }
-    if (frame_ < pixelsSeenFrame_ + 2) return;
+    if (frame_ < pixelsSeenFrame_ + 1) return;
     pixelsReads_ = pixelsSeenReads_;
     r.forEachTexture([](Texture& t) {
         if (t.path.empty() || t.pixels.empty()) return;
         t.pixels.clear();
         t.pixels.shrink_to_fit();
     });
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
 }
 
 GLuint GLRenderer::texture(const std::shared_ptr<Texture>& t) {
