@@ -98,8 +98,12 @@ void ReadAhead::finish() {
     s_->stop();
     s_->run(res_, false);
     for (auto& t : s_->threads) t.join();
-    for (auto& j : s_->jobs)
-        if (j.read) res_.cache_[(j.texture ? "tex:" : "mesh:") + j.path] = std::move(j.read);
+    for (auto& j : s_->jobs) {
+        if (!j.read) continue;
+        // Counted as any read, so the renderer learns of pixels it may drop.
+        if (j.texture) ++res_.textureReads_;
+        res_.cache_[(j.texture ? "tex:" : "mesh:") + j.path] = std::move(j.read);
+    }
     s_.reset();
 }
 
