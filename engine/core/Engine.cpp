@@ -91,7 +91,7 @@ void Engine::componentAdded(Component* c) {
     if (c->isBehaviour()) {
         auto* b = static_cast<Behaviour*>(c);
         b->serial_ = nextSerial();
-        behaviours_.push_back(std::static_pointer_cast<Component>(c->sharedSelf()));
+        behaviours_.push_back({std::static_pointer_cast<Component>(c->sharedSelf()), b});
     } else {
         // What a class of component is, found once per class: a level adds thousands.
         enum Role : unsigned char { Plain, IsCamera, Ticks };
@@ -558,21 +558,27 @@ void Engine::frame(double frameTime) {
 
     // 5. Update, creation order.
     // Behaviours are listed as they are created, so the list is in creation order.
-    order_.clear();
+    // A frame walks the list in place: thousands of short-lived behaviours (skid
+    // marks) cost a check each, not a reference taken and dropped per hook.
     {
         size_t live = 0;
-        for (auto& w : behaviours_) {
-            auto c = w.lock();
-            if (!c || c->isDead()) continue;
-            behaviours_[live++] = w;
-            order_.push_back(std::move(c));
+        for (auto& e : behaviours_) {
+            if (e.ref.expired() || e.b->isDead()) continue;
+            if (&behaviours_[live] != &e) behaviours_[live] = std::move(e);
+            ++live;
         }
         behaviours_.resize(live);
     }
-    for (auto& c : order_) {
-        auto* b = static_cast<Behaviour*>(c.get());
-        if (b->started_ && !b->isDead() && b->isActiveAndEnabled()) safeCall("update", b, [&] { b->update(); });
-    }
+    // Those added during the hooks have not started: they wait for the next frame.
+    const size_t listed = behaviours_.size();
+    auto runnable = [&](size_t i) -> Behaviour* {
+        const ListedBehaviour& e = behaviours_[i];
+        if (e.ref.expired()) return nullptr;
+        Behaviour* b = e.b;
+        return b->started_ && !b->isDead() && b->isActiveAndEnabled() ? b : nullptr;
+    };
+    for (size_t i = 0; i < listed; ++i)
+        if (Behaviour* b = runnable(i)) safeCall("update", b, [&] { b->update(); });
 
     // 6. Routines.
     resumeRoutines();
@@ -581,20 +587,16 @@ void Engine::frame(double frameTime) {
     advanceAnimations(time_.deltaTime);
 
     // 8. Late update.
-    for (auto& c : order_) {
-        auto* b = static_cast<Behaviour*>(c.get());
-        if (b->started_ && !b->isDead() && b->isActiveAndEnabled()) safeCall("lateUpdate", b, [&] { b->lateUpdate(); });
-    }
+    for (size_t i = 0; i < listed; ++i)
+        if (Behaviour* b = runnable(i)) safeCall("lateUpdate", b, [&] { b->lateUpdate(); });
 
     // 9. GUI hooks (headless too), then cameras and the GUI pass are drawn.
     gui_.beginFrame(&input_, platform_->screenHeight());
-    for (auto& c : order_) {
-        auto* b = static_cast<Behaviour*>(c.get());
-        if (b->started_ && !b->isDead() && b->isActiveAndEnabled()) {
+    for (size_t i = 0; i < listed; ++i)
+        if (Behaviour* b = runnable(i)) {
             gui_.beginBehaviour();
             safeCall("onGUI", b, [&] { b->onGUI(); });
         }
-    }
     if (renderer_ && drawFrames_) safeCall("render", nullptr, [&] { renderer_->render(*this); });
     if (audio_) {
         safeCall("audio", nullptr, [&] { audio_->update(*this, frameTime); });
@@ -607,7 +609,6 @@ void Engine::frame(double frameTime) {
 
     // 10. End of frame.
     endOfFrame();
-    order_.clear();
 }
 
 void Engine::endOfFrame() {
@@ -656,8 +657,8 @@ void Engine::endOfFrame() {
         if (!loaded) {
             // The scene that asked goes on: it takes down what it put up for the load.
             std::vector<std::shared_ptr<Component>> live;
-            for (auto& w : behaviours_)
-                if (auto c = w.lock()) live.push_back(std::move(c));
+            for (auto& e : behaviours_)
+                if (auto c = e.ref.lock()) live.push_back(std::move(c));
             for (auto& c : live) {
                 auto* b = static_cast<Behaviour*>(c.get());
                 if (!b->isDead() && b->isActiveAndEnabled()) safeCall("onSceneLoadFailed", b, [&] { b->onSceneLoadFailed(name); });

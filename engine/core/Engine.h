@@ -203,10 +203,15 @@ private:
     std::vector<Delayed> delayedDestroy_;
     std::vector<GameObject*> scratchObjects_;
     std::vector<std::shared_ptr<Component>> scratch_;
-    std::vector<std::shared_ptr<Component>> order_;  // this frame's behaviours, creation order
     std::vector<std::weak_ptr<Component>> pendingStart_;  // enabled, not started yet
     std::vector<std::weak_ptr<Component>> tickers_;       // animations, animators, timers, audio sources
-    std::vector<std::weak_ptr<Component>> behaviours_;    // creation order
+    // Creation order. The weak reference tells a freed behaviour; the pointer
+    // saves taking a reference per hook.
+    struct ListedBehaviour {
+        std::weak_ptr<Component> ref;
+        Behaviour* b;
+    };
+    std::vector<ListedBehaviour> behaviours_;
     std::vector<std::weak_ptr<Component>> routineOwners_;
     std::vector<std::weak_ptr<Component>> cameras_;
     std::vector<AudioSource*> audioScratch_;

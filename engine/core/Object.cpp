@@ -19,7 +19,6 @@ void Component::setEnabled(bool on) {
     if (engine_ && owner_) engine_->objectActivationChanged(owner_);
 }
 
-bool Component::isActiveAndEnabled() const { return enabled_ && owner_ && owner_->activeInHierarchy() && !isDestroying(); }
 
 // ---- Transform ----
 void Transform::touch() {

@@ -264,6 +264,10 @@ private:
     unsigned long long serial_ = 0;  // creation order
 };
 
+inline bool Component::isActiveAndEnabled() const {
+    return enabled_ && owner_ && owner_->activeInHierarchy() && !isDestroying();
+}
+
 // ---- templates ----
 template <class T, class... A>
 T* GameObject::addComponent(A&&... args) {
