@@ -303,6 +303,7 @@ void PhysicsImpl::step() {
     world->stepSimulation(dt, 0, dt);
     ++steps;
     aabbsStale = true;
+    rayGridMoved = true;
     pullBodies();
     gatherContacts();
     deliverEvents();
@@ -510,6 +511,7 @@ void PhysicsImpl::pollCollider(ColliderRec& c, bool& removed) {
 }
 
 void PhysicsImpl::removeObject(ColliderRec& c) {
+    rayGrid.drop(&c.tag);
     if (c.object && c.objectInWorld) world->removeCollisionObject(c.object.get());
     c.objectInWorld = false;
     c.object.reset();
@@ -531,6 +533,7 @@ void PhysicsImpl::buildStatic(ColliderRec& c) {
     // Static things sleep: they are tested only against moving ones.
     c.object->setActivationState(ISLAND_SLEEPING);
     c.objectInWorld = true;
+    rayGrid.file(c.object.get(), &c.tag, false);
 }
 
 void PhysicsImpl::placeStatic(ColliderRec& c) {
@@ -539,7 +542,10 @@ void PhysicsImpl::placeStatic(ColliderRec& c) {
     if (!isFinite(T)) return;
     wakeTouching(&c);
     c.object->setWorldTransform(T);
-    if (c.objectInWorld) world->updateSingleAabb(c.object.get());
+    if (c.objectInWorld) {
+        world->updateSingleAabb(c.object.get());
+        rayGrid.file(c.object.get(), &c.tag, false);
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -547,10 +553,12 @@ void PhysicsImpl::placeStatic(ColliderRec& c) {
 void PhysicsImpl::removeBodyFromWorld(BodyRec& b) {
     for (auto& j : joints)
         if (j->a == &b || j->b == &b) destroyJoint(*j);
+    rayGrid.drop(&b.tag);
     if (b.body && b.inWorld) world->removeRigidBody(b.body.get());
     b.inWorld = false;
     for (ColliderRec* t : b.triggers)
         if (t->object && t->objectInWorld) {
+            rayGrid.drop(&t->tag);
             world->removeCollisionObject(t->object.get());
             t->objectInWorld = false;
         }
@@ -563,10 +571,12 @@ void PhysicsImpl::addBodyToWorld(BodyRec& b) {
     if (b.solids.empty()) group = 0;
     world->addRigidBody(b.body.get(), group, mask);
     b.inWorld = true;
+    rayGrid.file(b.body.get(), &b.tag, true);
     for (ColliderRec* t : b.triggers)
         if (t->object && !t->objectInWorld) {
             world->addCollisionObject(t->object.get(), kGroupBodyTrigger, kMaskMoving);
             t->objectInWorld = true;
+            rayGrid.file(t->object.get(), &t->tag, true);
         }
 }
 
@@ -737,6 +747,7 @@ void PhysicsImpl::placeBodyTriggers(BodyRec& b) {
         c->object->setWorldTransform(objT * c->local);
         if (c->objectInWorld) world->updateSingleAabb(c->object.get());
     }
+    rayGridMoved = true;
 }
 
 void PhysicsImpl::pushBodies(float dt) {

@@ -193,6 +193,9 @@ bool rayShape(const ColliderRec& c, const btCollisionObject* obj, const btTransf
     return hit;
 }
 
+// Bounds a little looser than the broadphase's: the exact test decides.
+const btVector3 kRaySlack(1e-3f, 1e-3f, 1e-3f);
+
 struct BroadphaseRay final : btBroadphaseRayCallback {
     const RayQuery& q;
     btVector3 from, dir;
@@ -222,7 +225,8 @@ struct BroadphaseRay final : btBroadphaseRayCallback {
         if (!accepts(c)) return;
         float t;
         btVector3 n;
-        if (rayShape(*c, obj, T, from, dir, bestT, t, n) && t < bestT) {
+        // Of two hits at one distance the older collider wins, whatever order they were met in.
+        if (rayShape(*c, obj, T, from, dir, bestT, t, n) && (t < bestT || (t == bestT && best && c->id < best->id))) {
             bestT = t;
             best = c;
             normal = n;
@@ -246,35 +250,119 @@ struct BroadphaseRay final : btBroadphaseRayCallback {
     }
 };
 
-// One broadphase tree, walked in the order of Bullet's own ray test (of two
-// hits at one distance the same collider wins), skipping boxes off the
-// segment's bounds or beyond the nearest hit so far.
-void walkTree(const btDbvtNode* root, BroadphaseRay& cb, const btVector3& lo, const btVector3& hi,
-              std::vector<const btDbvtNode*>& stack) {
-    if (!root) return;
-    stack.clear();
-    stack.push_back(root);
-    while (!stack.empty()) {
-        const btDbvtNode* node = stack.back();
-        stack.pop_back();
-        const btVector3& mi = node->volume.Mins();
-        const btVector3& mx = node->volume.Maxs();
-        if (mi.x() > hi.x() || mx.x() < lo.x() || mi.y() > hi.y() || mx.y() < lo.y() || mi.z() > hi.z() ||
-            mx.z() < lo.z())
-            continue;
-        const btVector3 bounds[2] = {mi, mx};
-        btScalar tmin = 1;
-        if (!btRayAabb2(cb.from, cb.m_rayDirectionInverse, cb.m_signs, bounds, tmin, 0, cb.bestT)) continue;
-        if (node->isinternal()) {
-            stack.push_back(node->childs[0]);
-            stack.push_back(node->childs[1]);
-        } else {
-            cb.process(static_cast<const btBroadphaseProxy*>(node->data));
-        }
+}  // namespace
+
+bool RayGrid::columns(const btCollisionObject* obj, int& x0, int& z0, int& x1, int& z1, bool& everywhere) const {
+    const btBroadphaseProxy* p = obj->getBroadphaseHandle();
+    if (!p) return false;
+    const btVector3 lo = p->m_aabbMin - kRaySlack, hi = p->m_aabbMax + kRaySlack;
+    everywhere = false;
+    if (!std::isfinite(lo.x()) || !std::isfinite(lo.z()) || !std::isfinite(hi.x()) || !std::isfinite(hi.z())) {
+        everywhere = true;
+        return true;
+    }
+    const double fx0 = std::floor(lo.x() / kCell), fz0 = std::floor(lo.z() / kCell);
+    const double fx1 = std::floor(hi.x() / kCell), fz1 = std::floor(hi.z() / kCell);
+    if ((fx1 - fx0 + 1) * (fz1 - fz0 + 1) > kMaxColumns) {
+        everywhere = true;
+        return true;
+    }
+    x0 = (int)fx0, z0 = (int)fz0, x1 = (int)fx1, z1 = (int)fz1;
+    return true;
+}
+
+void RayGrid::place(int index) {
+    Entry& e = entries_[(size_t)index];
+    if (e.everywhere) {
+        everywhere_.push_back(index);
+        return;
+    }
+    for (int x = e.x0; x <= e.x1; ++x)
+        for (int z = e.z0; z <= e.z1; ++z) cells_[key(x, z)].push_back(index);
+    // The bounds only grow: a ray walks a little further than it must at worst.
+    if (maxX_ < minX_) {
+        minX_ = e.x0, minZ_ = e.z0, maxX_ = e.x1, maxZ_ = e.z1;
+    } else {
+        minX_ = std::min(minX_, e.x0), minZ_ = std::min(minZ_, e.z0);
+        maxX_ = std::max(maxX_, e.x1), maxZ_ = std::max(maxZ_, e.z1);
     }
 }
 
-}  // namespace
+void RayGrid::unplace(int index) {
+    Entry& e = entries_[(size_t)index];
+    auto dropFrom = [index](std::vector<int>& v) {
+        auto it = std::find(v.begin(), v.end(), index);
+        if (it != v.end()) v.erase(it);
+    };
+    if (e.everywhere) {
+        dropFrom(everywhere_);
+    } else {
+        for (int x = e.x0; x <= e.x1; ++x)
+            for (int z = e.z0; z <= e.z1; ++z) {
+                auto it = cells_.find(key(x, z));
+                if (it == cells_.end()) continue;
+                dropFrom(it->second);
+                if (it->second.empty()) cells_.erase(it);
+            }
+    }
+    e.everywhere = false;
+    e.x0 = e.z0 = 0;
+    e.x1 = e.z1 = -1;
+}
+
+void RayGrid::file(const btCollisionObject* obj, ObjTag* tag, bool moving) {
+    int x0 = 0, z0 = 0, x1 = -1, z1 = -1;
+    bool everywhere = false;
+    if (!obj || !tag || !columns(obj, x0, z0, x1, z1, everywhere)) {
+        drop(tag);
+        return;
+    }
+    int index = tag->rayEntry;
+    if (index < 0) {
+        if (!free_.empty()) {
+            index = free_.back();
+            free_.pop_back();
+        } else {
+            index = (int)entries_.size();
+            entries_.emplace_back();
+        }
+        tag->rayEntry = index;
+        Entry& e = entries_[(size_t)index];
+        e = Entry{};
+        e.obj = obj;
+        e.tag = tag;
+        e.moving = moving;
+        if (moving) moving_.push_back(index);
+    } else {
+        Entry& e = entries_[(size_t)index];
+        if (e.obj == obj && e.everywhere == everywhere && (everywhere || (e.x0 == x0 && e.z0 == z0 && e.x1 == x1 && e.z1 == z1)))
+            return;  // the same columns
+        unplace(index);
+        e.obj = obj;
+    }
+    Entry& e = entries_[(size_t)index];
+    e.everywhere = everywhere;
+    e.x0 = x0, e.z0 = z0, e.x1 = x1, e.z1 = z1;
+    place(index);
+}
+
+void RayGrid::drop(ObjTag* tag) {
+    if (!tag || tag->rayEntry < 0) return;
+    const int index = tag->rayEntry;
+    unplace(index);
+    Entry& e = entries_[(size_t)index];
+    if (e.moving) moving_.erase(std::find(moving_.begin(), moving_.end(), index));
+    e = Entry{};
+    free_.push_back(index);
+    tag->rayEntry = -1;
+}
+
+void RayGrid::refileMoving() {
+    for (size_t i = 0; i < moving_.size(); ++i) {
+        Entry& e = entries_[(size_t)moving_[i]];
+        file(e.obj, e.tag, true);
+    }
+}
 
 bool PhysicsImpl::raycast(const Ray& ray, RaycastHit& hit, const RayQuery& q, ColliderRec** hitRec, bool sync) {
     hit = RaycastHit{};
@@ -291,17 +379,21 @@ bool PhysicsImpl::raycast(const Ray& ray, RaycastHit& hit, const RayQuery& q, Co
     if (aabbsStale) {
         world->updateAabbs();
         aabbsStale = false;
+        rayGridMoved = true;
+    }
+    if (rayGridMoved) {
+        rayGrid.refileMoving();
+        rayGridMoved = false;
     }
     btVector3 from = toBt(ray.origin), d = toBt(dir);
     BroadphaseRay cb(q, from, d, maxD);
-    const btVector3 to = from + d * maxD, slack(1e-3f, 1e-3f, 1e-3f);
-    btVector3 lo = from, hi = from;
-    lo.setMin(to);
-    hi.setMax(to);
-    lo -= slack;
-    hi += slack;
-    walkTree(broadphase->m_sets[0].m_root, cb, lo, hi, rayStack);
-    walkTree(broadphase->m_sets[1].m_root, cb, lo, hi, rayStack);
+    rayGrid.visit(from, d, cb.bestT, [&](const RayGrid::Entry& e) {
+        const btBroadphaseProxy* proxy = e.obj->getBroadphaseHandle();
+        if (!proxy) return;
+        const btVector3 bounds[2] = {proxy->m_aabbMin - kRaySlack, proxy->m_aabbMax + kRaySlack};
+        btScalar tmin = 1;
+        if (btRayAabb2(cb.from, cb.m_rayDirectionInverse, cb.m_signs, bounds, tmin, 0, cb.bestT)) cb.process(proxy);
+    });
     if (!cb.best) return false;
     hit.collider = cb.best->c;
     hit.gameObject = cb.best->c->gameObject();

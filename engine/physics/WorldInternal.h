@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <memory>
 #include <unordered_map>
@@ -49,7 +50,100 @@ struct ColliderRec;
 struct ObjTag {
     BodyRec* body = nullptr;          // a body's compound
     ColliderRec* collider = nullptr;  // a static collider or a trigger
+    int rayEntry = -1;                // its entry in the ray grid while in the world
 };
+
+// Ray casts look up what lies along a ray in columns of a flat grid instead of
+// walking Bullet's trees (a short ray through a town touched some seventy tree
+// nodes for one or two candidates). Every collision object in the world has an
+// entry, filed under the columns its bounds cover; one too large for that is
+// tested by every ray. Static things are filed when placed; bodies and their
+// triggers are filed again after they moved, before the next ray.
+class RayGrid {
+public:
+    static constexpr float kCell = 8.f;
+    static constexpr int kMaxColumns = 256;  // larger: tested by every ray
+    struct Entry {
+        const btCollisionObject* obj = nullptr;
+        ObjTag* tag = nullptr;
+        int x0 = 0, z0 = 0, x1 = -1, z1 = -1;  // columns filed under (empty when x1 < x0)
+        bool everywhere = false;
+        bool moving = false;
+        unsigned mark = 0;
+    };
+    // Files (or files again) an object from its broadphase bounds.
+    void file(const btCollisionObject* obj, ObjTag* tag, bool moving);
+    void drop(ObjTag* tag);
+    // Bodies and body triggers filed again where their bounds moved.
+    void refileMoving();
+    // Calls fn once for every entry filed along the ray up to bestT (which fn
+    // may shorten), the ones filed everywhere first.
+    template <class Fn>
+    void visit(const btVector3& from, const btVector3& dir, const float& bestT, Fn&& fn);
+
+private:
+    static long long key(int x, int z) { return ((long long)x << 32) ^ (unsigned)z; }
+    bool columns(const btCollisionObject* obj, int& x0, int& z0, int& x1, int& z1, bool& everywhere) const;
+    void place(int index);
+    void unplace(int index);
+    std::vector<Entry> entries_;
+    std::vector<int> free_;
+    std::vector<int> everywhere_;
+    std::vector<int> moving_;
+    std::unordered_map<long long, std::vector<int>> cells_;
+    unsigned mark_ = 0;
+    // Columns any entry covers: a long ray walks only these.
+    int minX_ = 0, minZ_ = 0, maxX_ = -1, maxZ_ = -1;
+};
+
+template <class Fn>
+void RayGrid::visit(const btVector3& from, const btVector3& dir, const float& bestT, Fn&& fn) {
+    if (++mark_ == 0) {
+        for (Entry& e : entries_) e.mark = 0;
+        mark_ = 1;
+    }
+    for (int i : everywhere_) {
+        entries_[(size_t)i].mark = mark_;
+        fn(entries_[(size_t)i]);
+    }
+    if (maxX_ < minX_) return;
+    // The columns the ray crosses, in order; a column is entered at tEnter and
+    // nothing in a later one can be nearer than that.
+    auto cellOf = [](float v) { return (int)std::floor(v / kCell); };
+    int cx = cellOf(from.x()), cz = cellOf(from.z());
+    const float dx = dir.x(), dz = dir.z();
+    const int sx = dx > 0 ? 1 : -1, sz = dz > 0 ? 1 : -1;
+    const float inf = std::numeric_limits<float>::infinity();
+    const float tdx = dx != 0 ? kCell / std::fabs(dx) : inf, tdz = dz != 0 ? kCell / std::fabs(dz) : inf;
+    float tx = dx != 0 ? (((float)(cx + (dx > 0)) * kCell) - from.x()) / dx : inf;
+    float tz = dz != 0 ? (((float)(cz + (dz > 0)) * kCell) - from.z()) / dz : inf;
+    float tEnter = 0;
+    while (tEnter <= bestT) {
+        if (cx >= minX_ && cx <= maxX_ && cz >= minZ_ && cz <= maxZ_) {
+            auto it = cells_.find(key(cx, cz));
+            if (it != cells_.end())
+                for (int i : it->second) {
+                    Entry& e = entries_[(size_t)i];
+                    if (e.mark == mark_) continue;
+                    e.mark = mark_;
+                    fn(e);
+                }
+        } else if ((sx > 0 ? cx > maxX_ : cx < minX_) || (sz > 0 ? cz > maxZ_ : cz < minZ_) ||
+                   (dx == 0 && (cx < minX_ || cx > maxX_)) || (dz == 0 && (cz < minZ_ || cz > maxZ_))) {
+            break;  // moving away from everything filed
+        }
+        if (tx < tz) {
+            tEnter = tx;
+            tx += tdx;
+            cx += sx;
+        } else {
+            if (tz == inf) break;
+            tEnter = tz;
+            tz += tdz;
+            cz += sz;
+        }
+    }
+}
 
 struct BuiltShape {
     std::unique_ptr<btCollisionShape> shape;
@@ -219,7 +313,8 @@ struct PhysicsImpl {
     std::vector<CurrentPair> current;
     std::vector<PendingEvent> events;
     bool delivering = false;
-    std::vector<const btDbvtNode*> rayStack;  // kept: no allocation per ray
+    RayGrid rayGrid;
+    bool rayGridMoved = false;  // bodies or their triggers may have moved since they were filed
 
     explicit PhysicsImpl(Engine& e) : engine(e) {}
 

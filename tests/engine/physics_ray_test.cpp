@@ -159,6 +159,95 @@ TEST(PhysicsRay, UnsyncedRaysSeeTheWorldAsTheFramesPhysicsLeftIt) {
     }
 }
 
+// Rays look things up by where they lie: boxes of every size (one larger than
+// any lookup cell, one on both sides of the origin's cells), bodies that moved
+// across cells, rays short and long, level, slanting and vertical all find
+// what testing every box in turn finds.
+TEST(PhysicsRay, FindWhatTestingEveryColliderFinds) {
+    World w;
+    unsigned seed = 12345;
+    auto rnd = [&](float lo, float hi) {
+        seed = seed * 1664525u + 1013904223u;
+        return lo + (hi - lo) * (float)(seed >> 8) / (float)(1u << 24);
+    };
+    struct Box { GameObject* o; Vec3 size; };
+    std::vector<Box> boxes;
+    auto add = [&](Vec3 at, Vec3 size) {
+        GameObject* o = w.object("Box" + std::to_string(boxes.size()), at);
+        w.box(o, size);
+        boxes.push_back({o, size});
+        return o;
+    };
+    add({0, -1, 0}, {600, 1, 500});
+    add({-3, 2, -3}, {7, 3, 7});
+    for (int i = 0; i < 150; ++i)
+        add({rnd(-120, 120), rnd(0, 6), rnd(-120, 120)}, {rnd(0.2f, 30), rnd(0.2f, 8), rnd(0.2f, 30)});
+    std::vector<GameObject*> movers;
+    for (int i = 0; i < 6; ++i) {
+        GameObject* o = add({rnd(-60, 60), 2, rnd(-60, 60)}, {2, 2, 4});
+        w.body(o, 1, false)->isKinematic = true;
+        movers.push_back(o);
+    }
+    auto nearest = [&](Vec3 from, Vec3 dir, float len, GameObject*& which) {
+        float best = len;
+        which = nullptr;
+        for (const Box& b : boxes) {
+            const Vec3 c = b.o->transform()->position(), lo = c - b.size * 0.5f, hi = c + b.size * 0.5f;
+            if (glm::all(glm::greaterThan(from, lo)) && glm::all(glm::lessThan(from, hi))) continue;  // starts inside
+            float tIn = 0, tOut = best;
+            bool miss = false;
+            for (int k = 0; k < 3 && !miss; ++k) {
+                if (std::fabs(dir[k]) < 1e-12f) {
+                    miss = from[k] < lo[k] || from[k] > hi[k];
+                    continue;
+                }
+                float t1 = (lo[k] - from[k]) / dir[k], t2 = (hi[k] - from[k]) / dir[k];
+                if (t1 > t2) std::swap(t1, t2);
+                tIn = std::max(tIn, t1);
+                tOut = std::min(tOut, t2);
+                miss = tIn > tOut;
+            }
+            if (!miss && tIn < best) best = tIn, which = b.o;
+        }
+        return best;
+    };
+    for (int round = 0; round < 4; ++round) {
+        for (GameObject* m : movers) m->transform()->setPosition({rnd(-100, 100), 2, rnd(-100, 100)});
+        w.step(2);
+        for (int i = 0; i < 400; ++i) {
+            const Vec3 from{rnd(-150, 150), rnd(0.5f, 12), rnd(-150, 150)};
+            Vec3 dir = i % 5 == 0 ? Vec3{0, -1, 0} : Vec3{rnd(-1, 1), rnd(-0.3f, 0.1f), rnd(-1, 1)};
+            if (i % 7 == 0) dir.y = 0;
+            if (glm::length(dir) < 1e-3f) continue;
+            dir = glm::normalize(dir);
+            const float len = i % 3 == 0 ? 1e30f : rnd(1, 60);
+            GameObject* expected = nullptr;
+            const float t = nearest(from, dir, std::min(len, 1e5f), expected);
+            RaycastHit hit;
+            const bool got = w.e().physics()->raycast(Ray{from, dir}, hit, len);
+            ASSERT_EQ(got, expected != nullptr) << round << " " << i;
+            if (!got) continue;
+            EXPECT_NEAR(hit.distance, t, 2e-3f) << round << " " << i;
+            if (std::fabs(hit.distance - t) < 1e-4f) {
+                EXPECT_EQ(hit.gameObject, expected) << round << " " << i;
+            }
+        }
+    }
+}
+
+// Of two colliders hit at one distance the older wins.
+TEST(PhysicsRay, OfTwoHitsAtOneDistanceTheOlderColliderWins) {
+    World w;
+    GameObject* first = w.object("First", {0, 0, 5});
+    w.box(first, {1, 1, 1});
+    GameObject* second = w.object("Second", {0, 0, 5});
+    w.box(second, {1, 1, 1});
+    w.step();
+    RaycastHit hit;
+    ASSERT_TRUE(w.e().physics()->raycast(Ray{{0, 0, 0}, {0, 0, 1}}, hit));
+    EXPECT_EQ(hit.gameObject, first);
+}
+
 TEST(PhysicsRay, WheelCollidersAreNeverHit) {
     World w;
     w.ground(0);
