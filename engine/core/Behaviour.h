@@ -21,9 +21,10 @@ public:
 
     // Hooks (awake, onEnable, onDisable, onDestroy come from Component).
     virtual void start() {}
-    virtual void update() {}
-    virtual void lateUpdate() {}
-    virtual void onGUI() {}
+    // The empty hooks tell the engine so, and it stops calling them.
+    virtual void update() { emptyHooks_ |= kNoUpdate; }
+    virtual void lateUpdate() { emptyHooks_ |= kNoLateUpdate; }
+    virtual void onGUI() { emptyHooks_ |= kNoGUI; }
     virtual void onCollisionEnter(const Collision&) {}
     virtual void onCollisionExit(const Collision&) {}
     virtual void onTriggerEnter(Collider*) {}
@@ -76,6 +77,8 @@ private:
     void resumeSlot(RoutineSlot& s);
     std::vector<std::unique_ptr<RoutineSlot>> routines_;
     std::unordered_map<std::string, std::function<void(const MsgArg&)>> messages_;
+    enum : unsigned char { kNoUpdate = 1, kNoLateUpdate = 2, kNoGUI = 4 };
+    unsigned char emptyHooks_ = 0;
     bool started_ = false;
     bool listedForRoutines_ = false;
     unsigned long long serial_ = 0;

@@ -91,7 +91,16 @@ void Engine::componentAdded(Component* c) {
     if (c->isBehaviour()) {
         auto* b = static_cast<Behaviour*>(c);
         b->serial_ = nextSerial();
-        behaviours_.push_back({std::static_pointer_cast<Component>(c->sharedSelf()), b});
+        std::weak_ptr<Component> ref = std::static_pointer_cast<Component>(c->sharedSelf());
+        behaviours_.push_back({ref, b});
+        updaters_.push_back({ref, b});
+        laters_.push_back({ref, b});
+        guiHooks_.push_back({ref, b});
+        // The full list serves only a failed scene load: it is swept when it has doubled.
+        if (behaviours_.size() > 2 * behavioursSwept_ + 64) {
+            std::erase_if(behaviours_, [](const ListedBehaviour& e) { return e.ref.expired() || e.b->isDead(); });
+            behavioursSwept_ = behaviours_.size();
+        }
     } else {
         // What a class of component is, found once per class: a level adds thousands.
         enum Role : unsigned char { Plain, IsCamera, Ticks };
@@ -531,6 +540,21 @@ void Engine::advanceAnimations(float dt) {
     }
 }
 
+template <class Call>
+void Engine::runHook(std::vector<ListedBehaviour>& list, unsigned char absent, const char* what, Call&& call) {
+    const size_t listed = list.size();
+    size_t kept = 0;
+    for (size_t i = 0; i < listed; ++i) {
+        // By index: a hook may add behaviours, and the list may move.
+        Behaviour* b = list[i].b;
+        if (list[i].ref.expired() || b->isDead() || (b->emptyHooks_ & absent)) continue;
+        if (kept != i) list[kept] = std::move(list[i]);
+        ++kept;
+        if (b->started_ && b->isActiveAndEnabled()) safeCall(what, b, [&] { call(b); });
+    }
+    list.erase(list.begin() + (long)kept, list.begin() + (long)listed);
+}
+
 void Engine::frame(double frameTime) {
     if (frameTime < 0) frameTime = 0;
     // 1. Input, then SDK events and host messages.
@@ -557,28 +581,12 @@ void Engine::frame(double frameTime) {
     pointerHooks();
 
     // 5. Update, creation order.
-    // Behaviours are listed as they are created, so the list is in creation order.
-    // A frame walks the list in place: thousands of short-lived behaviours (skid
-    // marks) cost a check each, not a reference taken and dropped per hook.
-    {
-        size_t live = 0;
-        for (auto& e : behaviours_) {
-            if (e.ref.expired() || e.b->isDead()) continue;
-            if (&behaviours_[live] != &e) behaviours_[live] = std::move(e);
-            ++live;
-        }
-        behaviours_.resize(live);
-    }
-    // Those added during the hooks have not started: they wait for the next frame.
-    const size_t listed = behaviours_.size();
-    auto runnable = [&](size_t i) -> Behaviour* {
-        const ListedBehaviour& e = behaviours_[i];
-        if (e.ref.expired()) return nullptr;
-        Behaviour* b = e.b;
-        return b->started_ && !b->isDead() && b->isActiveAndEnabled() ? b : nullptr;
-    };
-    for (size_t i = 0; i < listed; ++i)
-        if (Behaviour* b = runnable(i)) safeCall("update", b, [&] { b->update(); });
+    // Each hook has its list of behaviours, in creation order, walked in place:
+    // thousands of short-lived behaviours (skid marks) cost a check each, not
+    // a reference taken and dropped per hook. A behaviour leaves a hook's list
+    // once it was found not to have that hook. Those added during a hook have
+    // not started: they wait for the next frame.
+    runHook(updaters_, Behaviour::kNoUpdate, "update", [](Behaviour* b) { b->update(); });
 
     // 6. Routines.
     resumeRoutines();
@@ -587,16 +595,15 @@ void Engine::frame(double frameTime) {
     advanceAnimations(time_.deltaTime);
 
     // 8. Late update.
-    for (size_t i = 0; i < listed; ++i)
-        if (Behaviour* b = runnable(i)) safeCall("lateUpdate", b, [&] { b->lateUpdate(); });
+    runHook(laters_, Behaviour::kNoLateUpdate, "lateUpdate", [](Behaviour* b) { b->lateUpdate(); });
 
     // 9. GUI hooks (headless too), then cameras and the GUI pass are drawn.
     gui_.beginFrame(&input_, platform_->screenHeight());
-    for (size_t i = 0; i < listed; ++i)
-        if (Behaviour* b = runnable(i)) {
-            gui_.beginBehaviour();
-            safeCall("onGUI", b, [&] { b->onGUI(); });
-        }
+    runHook(guiHooks_, Behaviour::kNoGUI, "onGUI", [this](Behaviour* b) {
+        gui_.beginBehaviour();
+        b->onGUI();
+    });
+    gui_.beginBehaviour();
     if (renderer_ && drawFrames_) safeCall("render", nullptr, [&] { renderer_->render(*this); });
     if (audio_) {
         safeCall("audio", nullptr, [&] { audio_->update(*this, frameTime); });

@@ -212,6 +212,11 @@ private:
         Behaviour* b;
     };
     std::vector<ListedBehaviour> behaviours_;
+    size_t behavioursSwept_ = 0;
+    // The behaviours whose update, lateUpdate and onGUI the frame calls.
+    std::vector<ListedBehaviour> updaters_, laters_, guiHooks_;
+    template <class Call>
+    void runHook(std::vector<ListedBehaviour>& list, unsigned char absent, const char* what, Call&& call);
     std::vector<std::weak_ptr<Component>> routineOwners_;
     std::vector<std::weak_ptr<Component>> cameras_;
     std::vector<AudioSource*> audioScratch_;
