@@ -252,10 +252,11 @@ struct BroadphaseRay final : btBroadphaseRayCallback {
 
 }  // namespace
 
-bool RayGrid::columns(const btCollisionObject* obj, int& x0, int& z0, int& x1, int& z1, bool& everywhere) const {
+bool RayGrid::columns(const btCollisionObject* obj, btVector3& lo, btVector3& hi, int& x0, int& z0, int& x1, int& z1,
+                      bool& everywhere) const {
     const btBroadphaseProxy* p = obj->getBroadphaseHandle();
     if (!p) return false;
-    const btVector3 lo = p->m_aabbMin - kRaySlack, hi = p->m_aabbMax + kRaySlack;
+    lo = p->m_aabbMin - kRaySlack, hi = p->m_aabbMax + kRaySlack;
     everywhere = false;
     if (!std::isfinite(lo.x()) || !std::isfinite(lo.z()) || !std::isfinite(hi.x()) || !std::isfinite(hi.z())) {
         everywhere = true;
@@ -313,7 +314,8 @@ void RayGrid::unplace(int index) {
 void RayGrid::file(const btCollisionObject* obj, ObjTag* tag, bool moving) {
     int x0 = 0, z0 = 0, x1 = -1, z1 = -1;
     bool everywhere = false;
-    if (!obj || !tag || !columns(obj, x0, z0, x1, z1, everywhere)) {
+    btVector3 lo, hi;
+    if (!obj || !tag || !columns(obj, lo, hi, x0, z0, x1, z1, everywhere)) {
         drop(tag);
         return;
     }
@@ -335,12 +337,14 @@ void RayGrid::file(const btCollisionObject* obj, ObjTag* tag, bool moving) {
         if (moving) moving_.push_back(index);
     } else {
         Entry& e = entries_[(size_t)index];
+        e.lo = lo, e.hi = hi;
         if (e.obj == obj && e.everywhere == everywhere && (everywhere || (e.x0 == x0 && e.z0 == z0 && e.x1 == x1 && e.z1 == z1)))
             return;  // the same columns
         unplace(index);
         e.obj = obj;
     }
     Entry& e = entries_[(size_t)index];
+    e.lo = lo, e.hi = hi;
     e.everywhere = everywhere;
     e.x0 = x0, e.z0 = z0, e.x1 = x1, e.z1 = z1;
     place(index);
@@ -387,12 +391,15 @@ bool PhysicsImpl::raycast(const Ray& ray, RaycastHit& hit, const RayQuery& q, Co
     }
     btVector3 from = toBt(ray.origin), d = toBt(dir);
     BroadphaseRay cb(q, from, d, maxD);
+    // The height the ray spans: most rays run level, above or below most things.
+    const float yEnd = from.y() + d.y() * maxD;
+    const float yLo = std::min(from.y(), yEnd), yHi = std::max(from.y(), yEnd);
     rayGrid.visit(from, d, cb.bestT, [&](const RayGrid::Entry& e) {
-        const btBroadphaseProxy* proxy = e.obj->getBroadphaseHandle();
-        if (!proxy) return;
-        const btVector3 bounds[2] = {proxy->m_aabbMin - kRaySlack, proxy->m_aabbMax + kRaySlack};
+        if (e.lo.y() > yHi || e.hi.y() < yLo) return;
+        const btVector3 bounds[2] = {e.lo, e.hi};
         btScalar tmin = 1;
-        if (btRayAabb2(cb.from, cb.m_rayDirectionInverse, cb.m_signs, bounds, tmin, 0, cb.bestT)) cb.process(proxy);
+        if (btRayAabb2(cb.from, cb.m_rayDirectionInverse, cb.m_signs, bounds, tmin, 0, cb.bestT))
+            if (const btBroadphaseProxy* proxy = e.obj->getBroadphaseHandle()) cb.process(proxy);
     });
     if (!cb.best) return false;
     hit.collider = cb.best->c;

@@ -62,10 +62,11 @@ struct ObjTag {
 class RayGrid {
 public:
     static constexpr float kCell = 8.f;
-    static constexpr int kMaxColumns = 256;  // larger: tested by every ray
+    static constexpr int kMaxColumns = 2048;  // larger: tested by every ray
     struct Entry {
         const btCollisionObject* obj = nullptr;
         ObjTag* tag = nullptr;
+        btVector3 lo{0, 0, 0}, hi{0, 0, 0};    // its bounds when filed, a little loosened
         int x0 = 0, z0 = 0, x1 = -1, z1 = -1;  // columns filed under (empty when x1 < x0)
         bool everywhere = false;
         bool moving = false;
@@ -83,7 +84,8 @@ public:
 
 private:
     static long long key(int x, int z) { return ((long long)x << 32) ^ (unsigned)z; }
-    bool columns(const btCollisionObject* obj, int& x0, int& z0, int& x1, int& z1, bool& everywhere) const;
+    bool columns(const btCollisionObject* obj, btVector3& lo, btVector3& hi, int& x0, int& z0, int& x1, int& z1,
+                 bool& everywhere) const;
     void place(int index);
     void unplace(int index);
     std::vector<Entry> entries_;
