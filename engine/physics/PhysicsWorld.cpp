@@ -455,7 +455,10 @@ void PhysicsImpl::pollCollider(ColliderRec& c, bool& removed) {
     Transform* t = o->transform();
     unsigned long long st = t->hierarchyStamp();
     bool moved = st != c.stamp;
-    if (moved || c.needsResolve || membershipDirty) {
+    // A collider on its body's own object stays with that body until bodies
+    // join or leave: no search up the hierarchy each time the object moves.
+    const bool onBodyObject = c.body && c.body->rb->gameObject() == o;
+    if (c.needsResolve || membershipDirty || (moved && !onBodyObject)) {
         BodyRec* nb = findBody(o);
         if (nb != c.body || c.needsResolve) {
             // A collider that changes body starts afresh: its contacts go silently.
@@ -494,7 +497,10 @@ void PhysicsImpl::pollCollider(ColliderRec& c, bool& removed) {
     if (moved) {
         c.stamp = st;
         if (c.body) {
-            btTransform loc = objectPose(c.body->rb->transform()).inverse() * colliderWorld(c);
+            // On the body's own object the offset is the collider's centre, whatever the pose.
+            btTransform loc = c.body->rb->gameObject() == o
+                                  ? translation(c.built.desc.center * c.built.scale)
+                                  : objectPose(c.body->rb->transform()).inverse() * colliderWorld(c);
             if (!sameTransform(loc, c.local)) {
                 c.local = loc;
                 if (!c.body->dirty && c.childIndex >= 0 && c.body->compound &&
