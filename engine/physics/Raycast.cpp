@@ -283,9 +283,11 @@ void RayGrid::place(int index) {
     // The bounds only grow: a ray walks a little further than it must at worst.
     if (maxX_ < minX_) {
         minX_ = e.x0, minZ_ = e.z0, maxX_ = e.x1, maxZ_ = e.z1;
+        minY_ = e.lo.y(), maxY_ = e.hi.y();
     } else {
         minX_ = std::min(minX_, e.x0), minZ_ = std::min(minZ_, e.z0);
         maxX_ = std::max(maxX_, e.x1), maxZ_ = std::max(maxZ_, e.z1);
+        minY_ = std::min(minY_, e.lo.y()), maxY_ = std::max(maxY_, e.hi.y());
     }
 }
 
@@ -338,8 +340,11 @@ void RayGrid::file(const btCollisionObject* obj, ObjTag* tag, bool moving) {
     } else {
         Entry& e = entries_[(size_t)index];
         e.lo = lo, e.hi = hi;
-        if (e.obj == obj && e.everywhere == everywhere && (everywhere || (e.x0 == x0 && e.z0 == z0 && e.x1 == x1 && e.z1 == z1)))
-            return;  // the same columns
+        if (e.obj == obj && e.everywhere == everywhere && (everywhere || (e.x0 == x0 && e.z0 == z0 && e.x1 == x1 && e.z1 == z1))) {
+            // The same columns; the heights filed may still grow.
+            if (!everywhere) minY_ = std::min(minY_, lo.y()), maxY_ = std::max(maxY_, hi.y());
+            return;
+        }
         unplace(index);
         e.obj = obj;
     }

@@ -96,6 +96,7 @@ private:
     unsigned mark_ = 0;
     // Columns any entry covers: a long ray walks only these.
     int minX_ = 0, minZ_ = 0, maxX_ = -1, maxZ_ = -1;
+    float minY_ = 0, maxY_ = 0;
 };
 
 template <class Fn>
@@ -109,18 +110,39 @@ void RayGrid::visit(const btVector3& from, const btVector3& dir, const float& be
         fn(entries_[(size_t)i]);
     }
     if (maxX_ < minX_) return;
+    // Only the stretch of the ray inside the box of everything filed can hit:
+    // a camera ray from high above, or one that misses the level, walks few columns.
+    float tStart = 0, tStop = std::numeric_limits<float>::infinity();
+    {
+        const float lo[3] = {(float)minX_ * kCell, minY_, (float)minZ_ * kCell};
+        const float hi[3] = {(float)(maxX_ + 1) * kCell, maxY_, (float)(maxZ_ + 1) * kCell};
+        for (int k = 0; k < 3; ++k) {
+            const float o = from[k], dk = dir[k];
+            if (dk == 0) {
+                if (o < lo[k] || o > hi[k]) return;
+                continue;
+            }
+            float t1 = (lo[k] - o) / dk, t2 = (hi[k] - o) / dk;
+            if (t1 > t2) std::swap(t1, t2);
+            tStart = std::max(tStart, t1);
+            tStop = std::min(tStop, t2);
+        }
+        if (tStart > tStop || tStart > bestT) return;
+        tStart = std::max(0.f, tStart - kCell);  // a column early: rounding never skips the first
+    }
     // The columns the ray crosses, in order; a column is entered at tEnter and
     // nothing in a later one can be nearer than that.
     auto cellOf = [](float v) { return (int)std::floor(v / kCell); };
-    int cx = cellOf(from.x()), cz = cellOf(from.z());
+    const float px = from.x() + dir.x() * tStart, pz = from.z() + dir.z() * tStart;
+    int cx = cellOf(px), cz = cellOf(pz);
     const float dx = dir.x(), dz = dir.z();
     const int sx = dx > 0 ? 1 : -1, sz = dz > 0 ? 1 : -1;
     const float inf = std::numeric_limits<float>::infinity();
     const float tdx = dx != 0 ? kCell / std::fabs(dx) : inf, tdz = dz != 0 ? kCell / std::fabs(dz) : inf;
-    float tx = dx != 0 ? (((float)(cx + (dx > 0)) * kCell) - from.x()) / dx : inf;
-    float tz = dz != 0 ? (((float)(cz + (dz > 0)) * kCell) - from.z()) / dz : inf;
-    float tEnter = 0;
-    while (tEnter <= bestT) {
+    float tx = dx != 0 ? tStart + (((float)(cx + (dx > 0)) * kCell) - px) / dx : inf;
+    float tz = dz != 0 ? tStart + (((float)(cz + (dz > 0)) * kCell) - pz) / dz : inf;
+    float tEnter = tStart;
+    while (tEnter <= bestT && tEnter <= tStop) {
         if (cx >= minX_ && cx <= maxX_ && cz >= minZ_ && cz <= maxZ_) {
             auto it = cells_.find(key(cx, cz));
             if (it != cells_.end())

@@ -215,9 +215,14 @@ TEST(PhysicsRay, FindWhatTestingEveryColliderFinds) {
         for (GameObject* m : movers) m->transform()->setPosition({rnd(-100, 100), 2, rnd(-100, 100)});
         w.step(2);
         for (int i = 0; i < 400; ++i) {
-            const Vec3 from{rnd(-150, 150), rnd(0.5f, 12), rnd(-150, 150)};
+            Vec3 from{rnd(-150, 150), rnd(0.5f, 12), rnd(-150, 150)};
             Vec3 dir = i % 5 == 0 ? Vec3{0, -1, 0} : Vec3{rnd(-1, 1), rnd(-0.3f, 0.1f), rnd(-1, 1)};
             if (i % 7 == 0) dir.y = 0;
+            if (i % 11 == 0) {
+                // From far off or high above, at a point of the field.
+                from = {rnd(-1000, 1000), rnd(20, 300), rnd(-1000, 1000)};
+                dir = Vec3{rnd(-100, 100), rnd(-2, 8), rnd(-100, 100)} - from;
+            }
             if (glm::length(dir) < 1e-3f) continue;
             dir = glm::normalize(dir);
             const float len = i % 3 == 0 ? 1e30f : rnd(1, 60);
