@@ -6,12 +6,21 @@ namespace eng {
 
 class Engine;
 
+// What the last frame handed to the GPU (benchmarks and tests).
+struct RenderStats {
+    int draws = 0;        // draw calls of every pass
+    int shadowDraws = 0;  // of those, into shadow maps
+    long long triangles = 0;
+    long long shadowTriangles = 0;
+};
+
 class IRenderer {
 public:
     virtual ~IRenderer() = default;
     // Draws every enabled camera by depth, then the GUI pass.
     virtual void render(Engine& e) = 0;
     virtual bool screenshot(Engine& e, const std::string& pngPath) = 0;
+    virtual RenderStats stats() const { return {}; }
 };
 
 class IAudio {

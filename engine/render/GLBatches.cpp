@@ -496,6 +496,7 @@ void GLRenderer::drawMesh(const MeshItem& it) {
     }
     glBindVertexArray(it.vao);
     glDrawRangeElements(GL_TRIANGLES, 0, it.vertices ? it.vertices - 1 : 0, it.count, GL_UNSIGNED_INT, nullptr);
+    counted(it.count, false);
 }
 
 }  // namespace eng::glr

@@ -157,6 +157,7 @@ void GLRenderer::renderTo(Engine& e, GLuint fbo) {
     const int W = e.platform().screenWidth(), H = e.platform().screenHeight();
     if (W <= 0 || H <= 0 || !ensurePrograms()) return;
     ++frame_;
+    stats_ = {};
     light_ = nullptr;
     settings_ = &defaults_;
     if (auto& l = e.renderables().list(RenderKind::Light); !l.empty()) light_ = static_cast<const Light*>(l.front());

@@ -176,6 +176,7 @@ public:
     ~GLRenderer() override;
     void render(Engine& e) override { renderTo(e, 0); }
     bool screenshot(Engine& e, const std::string& path) override;
+    RenderStats stats() const override { return stats_; }
 
     void meshJoined(MeshRenderer* m) override;
     void meshLeft(MeshRenderer* m) override;
@@ -337,6 +338,12 @@ private:
     const RenderSettings* settings_ = nullptr;
     unsigned long long frame_ = 0;
     bool failed_ = false;
+    RenderStats stats_;
+    void counted(GLsizei vertices, bool shadow) {
+        ++stats_.draws;
+        stats_.triangles += vertices / 3;
+        if (shadow) ++stats_.shadowDraws, stats_.shadowTriangles += vertices / 3;
+    }
 };
 
 }  // namespace eng::glr

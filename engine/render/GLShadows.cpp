@@ -36,6 +36,7 @@ void GLRenderer::drawCasters(bool still, const Frustum& fr, int mask) {
         glUniformMatrix4fv(shModel_, 1, GL_FALSE, &it.model[0][0]);
         glBindVertexArray(it.vao);
         glDrawRangeElements(GL_TRIANGLES, 0, it.vertices ? it.vertices - 1 : 0, it.count, GL_UNSIGNED_INT, nullptr);
+        counted(it.count, true);
     }
 }
 

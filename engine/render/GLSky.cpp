@@ -25,6 +25,7 @@ void GLRenderer::drawSky(const Mat4& viewProj) {
     glUniform1f(skyFogOn_, rs.fog ? 1.f : 0.f);
     glBindVertexArray(emptyVao_);
     glDrawArrays(GL_TRIANGLES, 0, 3);
+    counted(3, false);
     glDepthMask(GL_TRUE);
 }
 

@@ -272,6 +272,7 @@ void GLRenderer::flushQuads(const Mat4& viewProj) {
         glBindTexture(GL_TEXTURE_2D, b.tex);
         glBindSampler(0, b.sampler);
         glDrawArrays(GL_TRIANGLES, b.first, b.count);
+        counted(b.count, false);
     }
     quads_.clear();
     quadBatches_.clear();

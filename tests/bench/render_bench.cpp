@@ -5,9 +5,13 @@
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 
 #include "Bootstrap.h"
 #include "BenchWindow.h"
@@ -20,6 +24,18 @@ using namespace eng;
 namespace {
 
 using bench::Window;
+
+double threadCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+// Every thread of the process: a software rasteriser's workers included.
+double processCpuMs() {
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    return (ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) * 1e3 + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e3;
+}
 
 void BM_RenderClearAndSwap(benchmark::State& st) {
     Window w;
@@ -84,5 +100,75 @@ void BM_RenderSceneFrame(benchmark::State& st, const char* scene) {
 BENCHMARK_CAPTURE(BM_RenderSceneFrame, Demo, "Demo")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_RenderSceneFrame, Level1, "Level1")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_RenderSceneFrame, Level3, "Level3")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The main thread's CPU time of the render call alone.
+class TimedRenderer : public IRenderer {
+public:
+    explicit TimedRenderer(std::unique_ptr<IRenderer> r) : inner_(std::move(r)) {}
+    void render(Engine& e) override {
+        const double t0 = threadCpuMs();
+        inner_->render(e);
+        last = threadCpuMs() - t0;
+    }
+    bool screenshot(Engine& e, const std::string& p) override { return inner_->screenshot(e, p); }
+    RenderStats stats() const override { return inner_->stats(); }
+    double last = 0;
+
+private:
+    std::unique_ptr<IRenderer> inner_;
+};
+
+// A level as the figure table renders it (its truck, the intro flight after
+// the first frames), and where the frame goes: render submission on the main
+// thread, the CPU of all threads, and what reached the GPU.
+void BM_RenderLevelFrame(benchmark::State& st, const char* scene) {
+    Window w;
+    if (!w.ok) {
+        st.SkipWithError("no window");
+        return;
+    }
+    RunOptions o;
+    o.assets = HAULER_TEST_ASSETS;
+    o.echoLog = false;
+    o.prefInts = {{"Level", std::atoi(scene + 5)}, {"Truck", 2}};
+    std::string err;
+    if (!bootstrap(*w.e, o, err) || !w.e->loadSceneNow(scene)) {
+        st.SkipWithError("no such scene");
+        return;
+    }
+    w.e->platform().setScreenSize(w.desk->screenWidth(), w.desk->screenHeight());
+    auto timed = std::make_unique<TimedRenderer>(createGLRenderer(*w.e));
+    TimedRenderer* tr = timed.get();
+    w.e->setRenderer(std::move(timed));
+    for (int i = 0; i < 40; ++i) {
+        w.e->frame(1.0 / 60);
+        w.desk->swapBuffers();
+    }
+    glFinish();
+    double render = 0, cpu = 0;
+    RenderStats sum;
+    for (auto _ : st) {
+        const double c0 = processCpuMs();
+        w.e->frame(1.0 / 60);
+        w.desk->swapBuffers();
+        glFinish();
+        cpu += processCpuMs() - c0;
+        render += tr->last;
+        const RenderStats rs = tr->stats();
+        sum.draws += rs.draws;
+        sum.shadowDraws += rs.shadowDraws;
+        sum.triangles += rs.triangles;
+        sum.shadowTriangles += rs.shadowTriangles;
+    }
+    const double n = double(std::max<benchmark::IterationCount>(st.iterations(), 1));
+    st.counters["render_cpu_ms"] = render / n;
+    st.counters["all_cpu_ms"] = cpu / n;
+    st.counters["draws"] = sum.draws / n;
+    st.counters["shadow_draws"] = sum.shadowDraws / n;
+    st.counters["triangles"] = double(sum.triangles) / n;
+    st.counters["shadow_triangles"] = double(sum.shadowTriangles) / n;
+}
+BENCHMARK_CAPTURE(BM_RenderLevelFrame, Level1, "Level1")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(150);
+BENCHMARK_CAPTURE(BM_RenderLevelFrame, Level3, "Level3")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(150);
 
 }  // namespace
