@@ -19,6 +19,35 @@ const Material kDefaultMaterial;
 const Material& firstMaterial(const MeshRenderer* mr) {
     return mr->materials.empty() ? kDefaultMaterial : mr->materials[0];
 }
+
+// The middle of a mesh's bounds, without a GPU copy of it.
+Vec3 localCentre(const Mesh& m) {
+    if (m.vertices.empty()) return Vec3{0};
+    Vec3 lo{1e30f}, hi{-1e30f};
+    for (const Vec3& v : m.vertices) lo = glm::min(lo, v), hi = glm::max(hi, v);
+    return (lo + hi) * 0.5f;
+}
+
+// Interleaves the bits of two cluster numbers: clusters near each other in
+// the world sit near each other in the batch, so those a view keeps tend to
+// be neighbours and merge into longer ranges.
+uint32_t morton(uint32_t x, uint32_t z) {
+    uint32_t r = 0;
+    for (int i = 0; i < 8; ++i) r |= ((x >> i) & 1u) << (2 * i) | ((z >> i) & 1u) << (2 * i + 1);
+    return r;
+}
+
+bool boxVisible(const Frustum& fr, Vec3 lo, Vec3 hi) {
+    for (const Vec4& p : fr.planes) {
+        const Vec3 far{p.x > 0 ? hi.x : lo.x, p.y > 0 ? hi.y : lo.y, p.z > 0 ? hi.z : lo.z};
+        if (glm::dot(Vec3(p), far) + p.w < 0) return false;
+    }
+    return true;
+}
+
+// Meshes bigger than this (the ground) are drawn last: their distance says
+// little about what they hide.
+constexpr float kHugeRadius = 100.f;
 }  // namespace
 
 // ---- membership ----
@@ -101,10 +130,8 @@ void GLRenderer::joinBatch(int idx) {
     MeshEntry& en = entries_[size_t(idx)];
     const Material& m = firstMaterial(en.mr);
     GameObject* o = en.mr->gameObject();
-    GpuMesh* g = mesh(o->getComponent<MeshFilter>()->mesh);
-    if (!g) return;
     const Mat4 model = o->transform()->localToWorldMatrix();
-    const Vec3 centre = Vec3(model * Vec4(g->center, 1));
+    const Vec3 centre = Vec3(model * Vec4(localCentre(*o->getComponent<MeshFilter>()->mesh), 1));
     BatchKey k;
     std::memset(&k, 0, sizeof k);  // padding takes part in the hash
     k.emission[0] = m.emission.r, k.emission[1] = m.emission.g, k.emission[2] = m.emission.b;
@@ -203,14 +230,32 @@ void GLRenderer::buildBatch(StaticBatch& b) {
     meshScratch_.clear();
     indexScratch_.clear();
     b.meshes.clear();
-    Vec3 lo{1e30f}, hi{-1e30f};
+    b.clusters.clear();
+    // Members in cluster order: by the cluster cell of their centre.
+    const Vec3 origin{float(b.key.cellX) * kBatchCell, 0, float(b.key.cellZ) * kBatchCell};
+    constexpr int kSide = int(kBatchCell / kClusterCell);
+    clusterOrder_.clear();
     for (int idx : b.members) {
         const MeshEntry& en = entries_[size_t(idx)];
         auto* mf = en.mr->getComponent<MeshFilter>();
         if (!mf || !mf->mesh) continue;
-        const Mesh& m = *mf->mesh;
+        const Vec3 c =
+            Vec3(en.mr->transform()->localToWorldMatrix() * Vec4(localCentre(*mf->mesh), 1)) - origin;
+        const int cx = std::clamp(int(std::floor(c.x / kClusterCell)), 0, kSide - 1);
+        const int cz = std::clamp(int(std::floor(c.z / kClusterCell)), 0, kSide - 1);
+        clusterOrder_.push_back({morton(uint32_t(cx), uint32_t(cz)), idx});
+    }
+    std::sort(clusterOrder_.begin(), clusterOrder_.end());
+    Vec3 lo{1e30f}, hi{-1e30f};
+    for (size_t o = 0; o < clusterOrder_.size(); ++o) {
+        const MeshEntry& en = entries_[size_t(clusterOrder_[o].second)];
+        const std::shared_ptr<Mesh>& mesh = en.mr->getComponent<MeshFilter>()->mesh;
+        const Mesh& m = *mesh;
         if (std::none_of(b.meshes.begin(), b.meshes.end(), [&](auto& p) { return p.first.get() == &m; }))
-            b.meshes.emplace_back(mf->mesh, m.version);
+            b.meshes.emplace_back(mesh, m.version);
+        if (o == 0 || clusterOrder_[o - 1].first != clusterOrder_[o].first)
+            b.clusters.push_back({Vec3{1e30f}, Vec3{-1e30f}, GLsizei(indexScratch_.size()), 0});
+        BatchCluster& cl = b.clusters.back();
         const Material& mat = firstMaterial(en.mr);
         const Mat4 model = en.mr->transform()->localToWorldMatrix();
         const size_t nv = m.vertices.size();
@@ -232,8 +277,8 @@ void GLRenderer::buildBatch(StaticBatch& b) {
         for (size_t v = 0; v < nv; ++v) {
             MeshVertex mv;
             const Vec3 p = Vec3(model * Vec4(m.vertices[v], 1));
-            lo = glm::min(lo, p);
-            hi = glm::max(hi, p);
+            cl.lo = glm::min(cl.lo, p);
+            cl.hi = glm::max(cl.hi, p);
             Vec3 n = nm * (hasN ? m.normals[v] : normalScratch_[v]);
             const float l = glm::length(n);
             n = l > 0 ? n / l : Vec3{0, 1, 0};
@@ -260,7 +305,13 @@ void GLRenderer::buildBatch(StaticBatch& b) {
             indexScratch_.push_back(base + uint32_t(bb));
             indexScratch_.push_back(base + uint32_t(c));
         }
+        cl.count = GLsizei(indexScratch_.size()) - cl.first;
     }
+    // Clusters with nothing to draw say nothing of the batch's extent.
+    b.clusters.erase(std::remove_if(b.clusters.begin(), b.clusters.end(),
+                                    [](const BatchCluster& c) { return c.count == 0; }),
+                     b.clusters.end());
+    for (const BatchCluster& c : b.clusters) lo = glm::min(lo, c.lo), hi = glm::max(hi, c.hi);
     b.material = firstMaterial(entries_[size_t(b.members.front())].mr);
     b.material.color = {1, 1, 1, 1};
     b.material.tiling = {1, 1};
@@ -274,19 +325,61 @@ void GLRenderer::buildBatch(StaticBatch& b) {
     glBindVertexArray(0);
     b.count = GLsizei(indexScratch_.size());
     b.vertices = GLuint(meshScratch_.size());
-    b.center = meshScratch_.empty() ? Vec3{0} : (lo + hi) * 0.5f;
-    b.radius = meshScratch_.empty() ? 0 : glm::length(hi - lo) * 0.5f;
+    b.lo = lo;
+    b.hi = hi;
     pass_.tex = 0;  // an upload may have bound another texture
 }
 
-// This frame's draws: the batches, and the meshes drawn on their own at
-// their current pose.
+void GLRenderer::batchRuns(const StaticBatch& b, const Frustum& fr, Vec3 camPos, float fogCull,
+                           const Frustum* lightFr, float lightMargin) {
+    if (b.clusters.empty() || !boxVisible(fr, b.lo, b.hi)) return;
+    const float fog2 = std::isinf(fogCull) ? -1.f : fogCull * fogCull;
+    picks_.clear();
+    for (int i = 0; i < int(b.clusters.size()); ++i) {
+        const BatchCluster& c = b.clusters[size_t(i)];
+        const Vec3 gap = glm::max(glm::max(c.lo - camPos, camPos - c.hi), Vec3{0});
+        const float d2 = glm::dot(gap, gap);
+        if ((fog2 >= 0 && d2 > fog2) || !boxVisible(fr, c.lo, c.hi)) continue;
+        const bool huge = glm::length(c.hi - c.lo) * 0.5f > kHugeRadius;
+        bool shadowed = false;
+        if (lightFr) shadowed = boxVisible(*lightFr, c.lo - lightMargin, c.hi + lightMargin);
+        picks_.push_back({huge ? 1e30f : std::sqrt(d2), i, shadowed});
+    }
+    if (picks_.empty()) return;
+    std::sort(picks_.begin(), picks_.end(), [](const ClusterPick& a, const ClusterPick& c) { return a.depth < c.depth; });
+    // The shadowed clusters, then the rest: each an item of its own.
+    for (int pass = 0; pass < (lightFr ? 2 : 1); ++pass) {
+        MeshItem it{&b.material, b.vao, 0, b.vertices, Mat4(1), b.key.layer, Vec3{0}, 0, b.key.castShadows, true};
+        it.run0 = int(runCounts_.size());
+        it.depth = 1e30f;
+        Vec3 lo{1e30f}, hi{-1e30f};
+        GLsizei end = -1;  // where the last run ends: a cluster that follows on joins it
+        for (const ClusterPick& p : picks_) {
+            if (lightFr && p.shadowed != (pass == 0)) continue;
+            const BatchCluster& c = b.clusters[size_t(p.index)];
+            if (c.first == end) {
+                runCounts_.back() += c.count;
+            } else {
+                runCounts_.push_back(c.count);
+                runOffsets_.push_back(reinterpret_cast<const void*>(size_t(c.first) * sizeof(uint32_t)));
+            }
+            end = c.first + c.count;
+            it.count += c.count;
+            it.depth = std::min(it.depth, p.depth);
+            lo = glm::min(lo, c.lo), hi = glm::max(hi, c.hi);
+        }
+        it.runs = int(runCounts_.size()) - it.run0;
+        if (it.runs == 0) continue;
+        it.center = (lo + hi) * 0.5f;
+        it.radius = glm::length(hi - lo) * 0.5f;
+        it.shadowed = lightFr && pass == 0;
+        runItems_.push_back(it);
+    }
+}
+
+// The meshes drawn on their own this frame, at their current pose.
 void GLRenderer::collectItems() {
     meshItems_.clear();
-    for (auto& [key, b] : batches_)
-        if (b.count > 0)
-            meshItems_.push_back({&b.material, b.vao, b.count, b.vertices, Mat4(1), key.layer, b.center, b.radius,
-                                  key.castShadows, true});
     for (int idx : dynamic_) {
         const MeshEntry& en = entries_[size_t(idx)];
         const MeshRenderer* mr = en.mr;
@@ -297,8 +390,8 @@ void GLRenderer::collectItems() {
         GpuMesh* g = mesh(mf->mesh);
         if (!g) continue;
         const Mat4 m = o->transform()->localToWorldMatrix();
-        meshItems_.push_back({&firstMaterial(mr), g->vao, g->count, g->vertices, m, o->layer, Vec3(m * Vec4(g->center, 1)),
-                              g->radius * maxScale(m), mr->castShadows, false});
+        meshItems_.push_back({&firstMaterial(mr), g->vao, g->count, g->vertices, m, o->layer,
+                              Vec3(m * Vec4(g->center, 1)), g->radius * maxScale(m), mr->castShadows, false});
     }
 }
 
@@ -382,24 +475,32 @@ void GLRenderer::drawMeshes(const Mat4& viewProj, Vec3 camPos, Vec3 camFwd, int 
     const float margin = 4 * kShadowHalf / kShadowSize;
     // Beyond the end of the fog a mesh is the fog's colour: not drawn.
     const float fogCull = fogCullDistance();
+    runItems_.clear();
+    runCounts_.clear();
+    runOffsets_.clear();
+    for (auto& [key, b] : batches_)
+        if (inMask(mask, key.layer)) batchRuns(b, fr, camPos, fogCull, shadowsOn_ ? &lightFr : nullptr, margin);
+    for (MeshItem& it : runItems_) {
+        prepareDraw(it, it.shadowed);
+        opaque_.push_back(&it);
+    }
     for (MeshItem& it : meshItems_) {
         if (!inMask(mask, it.layer) || !fr.visible(it.center, it.radius)) continue;
         if (glm::length(it.center - camPos) - it.radius > fogCull) continue;
         prepareDraw(it, shadowsOn_ && lightFr.visible(it.center, it.radius + margin));
+        it.depth = it.radius > kHugeRadius ? 1e30f : std::max(0.f, glm::dot(it.center - camPos, camFwd) - it.radius);
         (it.mat->transparent ? transparent_ : opaque_).push_back(&it);
     }
-    // Sorted by shader and texture, so state changes are few; within one,
-    // near to far, so the depth test rejects hidden pixels before shading
-    // them. Huge meshes (ground) go last, their centre says little.
-    auto depth = [&](const MeshItem* m) {
-        return m->radius > 100 ? 1e30f : std::max(0.f, glm::dot(m->center - camPos, camFwd) - m->radius);
-    };
+    // Near to far, so the depth test spares hidden pixels their shading; in
+    // steps of some metres, and within a step by shader and texture, so
+    // state changes stay few. Huge meshes (ground) go last.
+    constexpr float kStep = 32.f;
     std::sort(opaque_.begin(), opaque_.end(), [&](const MeshItem* a, const MeshItem* b) {
-        const bool hugeA = a->radius > 100, hugeB = b->radius > 100;
-        if (hugeA != hugeB) return hugeB;
+        const float sa = std::floor(a->depth / kStep), sb = std::floor(b->depth / kStep);
+        if (sa != sb) return sa < sb;
         if (a->variant != b->variant) return a->variant < b->variant;
         if (a->tex != b->tex) return a->tex < b->tex;
-        return depth(a) < depth(b);
+        return a->depth < b->depth;
     });
     // Handed to the rasteriser in a few parts: a software driver's threads
     // then fill the first part while this thread still sets up the rest,
@@ -495,8 +596,17 @@ void GLRenderer::drawMesh(const MeshItem& it) {
         }
     }
     glBindVertexArray(it.vao);
-    glDrawRangeElements(GL_TRIANGLES, 0, it.vertices ? it.vertices - 1 : 0, it.count, GL_UNSIGNED_INT, nullptr);
-    counted(it.count, false);
+    drawElements(it, false);
+}
+
+void GLRenderer::drawElements(const MeshItem& it, bool shadow) {
+    if (it.runs > 1)
+        glMultiDrawElements(GL_TRIANGLES, &runCounts_[size_t(it.run0)], GL_UNSIGNED_INT, &runOffsets_[size_t(it.run0)],
+                            it.runs);
+    else
+        glDrawRangeElements(GL_TRIANGLES, 0, it.vertices ? it.vertices - 1 : 0, it.count, GL_UNSIGNED_INT,
+                            it.runs ? runOffsets_[size_t(it.run0)] : nullptr);
+    counted(it.count, shadow);
 }
 
 }  // namespace eng::glr

@@ -54,7 +54,8 @@ struct GpuMesh {
     int uploads = 0;
 };
 
-// One draw of the frame: a mesh on its own or a static batch.
+// One draw of the frame: a mesh on its own, or the clusters of a static
+// batch that a pass keeps.
 struct MeshItem {
     const Material* mat;
     GLuint vao;
@@ -66,7 +67,13 @@ struct MeshItem {
     float radius;
     bool castShadows;
     bool still;  // a static batch: drawn into the cached shadow map
-    // Set by the pass that draws it: the shader variant and the texture.
+    // Runs [run0, run0 + runs) of the pass's lists of index ranges; none:
+    // the whole mesh.
+    int run0 = 0, runs = 0;
+    bool shadowed = false;  // kept clusters within the shadowed square
+    // Set by the pass that draws it: distance ahead of the camera, the
+    // shader variant and the texture.
+    float depth = 0;
     unsigned variant = 0;
     GLuint tex = 0;
 };
@@ -75,7 +82,10 @@ struct MeshItem {
 // in world space, with every other such mesh of the same material in the
 // same cell of the world. A level of thousands of boxes then costs a few
 // dozen draw calls, which is what a software rasteriser and a phone's driver
-// need; a cell is also what culling tests against the view and the fog.
+// need. A batch is laid out in clusters of a few metres, each a range of its
+// indices with its box: a pass keeps the clusters in view and before the
+// end of the fog and draws them near to far in one call, so the depth test
+// spares most hidden pixels their shading.
 struct BatchKey {
     float emission[3];  // colours and tiling go into the vertices
     const Texture* texture;
@@ -93,8 +103,14 @@ struct BatchKeyHash {
         return size_t(h);
     }
 };
+struct BatchCluster {
+    Vec3 lo, hi;
+    GLsizei first, count;  // indices
+};
 struct StaticBatch {
     BatchKey key;
+    std::vector<BatchCluster> clusters;
+    Vec3 lo{0}, hi{0};
     std::vector<int> members;  // mesh entries
     // The meshes it was built from and their versions: a mesh the game
     // changes sends its users back to drawing on their own.
@@ -103,8 +119,6 @@ struct StaticBatch {
     GLuint vao = 0, vbo = 0, ibo = 0;
     GLsizei count = 0;
     GLuint vertices = 0;
-    Vec3 center{0};
-    float radius = 0;
     Material material;
 };
 
@@ -124,7 +138,8 @@ struct MeshEntry {
 };
 constexpr int kStableFrames = 3;               // unmoved this long counts as still
 constexpr int kMaxKicks = 2;                   // moved out of a batch this often: stays out
-constexpr float kBatchCell = 128.f;  // metres of world per batch: few draws, still culled
+constexpr float kBatchCell = 128.f;   // metres of world per batch
+constexpr float kClusterCell = 16.f;  // metres of world per cluster of a batch
 constexpr size_t kMaxBatchedVertices = 20000;  // bigger meshes draw on their own
 
 struct QuadItem {
@@ -202,9 +217,15 @@ private:
     void buildBatch(StaticBatch& b);
     void dropBatch(StaticBatch& b);
     void collectItems();
+    // The clusters of a batch in the frustum (and before fogCull), as one
+    // item, or two when `lightFr` splits them into shadowed and not.
+    void batchRuns(const StaticBatch& b, const Frustum& fr, Vec3 camPos, float fogCull,
+                   const Frustum* lightFr, float lightMargin);
     void drawMeshes(const Mat4& viewProj, Vec3 camPos, Vec3 camFwd, int mask, const Frustum& fr, bool sky);
     void prepareDraw(MeshItem& it, bool shadowed);
     void drawMesh(const MeshItem& it);
+    // Its index ranges, from the bound vertex array.
+    void drawElements(const MeshItem& it, bool shadow);
 
     // Mesh shader variants, one per set of features, built when first used.
     enum : unsigned { kTextured = 1, kLit = 2, kShadowed = 4, kFogged = 8, kOpaque = 16, kVariants = 32 };
@@ -288,7 +309,17 @@ private:
 
     // Per-frame lists and scratch, kept to avoid allocations.
     std::vector<Transform*> moved_;
-    std::vector<MeshItem> meshItems_;
+    std::vector<MeshItem> meshItems_;  // meshes drawn on their own
+    std::vector<MeshItem> runItems_;   // kept parts of batches, per pass
+    std::vector<GLsizei> runCounts_;
+    std::vector<const void*> runOffsets_;
+    struct ClusterPick {
+        float depth;
+        int index;
+        bool shadowed;
+    };
+    std::vector<ClusterPick> picks_;
+    std::vector<std::pair<uint32_t, int>> clusterOrder_;
     std::vector<MeshItem*> transparent_, opaque_;
     std::vector<QuadItem> quadItems_;
     std::vector<QuadItem*> quadOrder_;

@@ -6,6 +6,7 @@
 // casters that move. The mesh shader reads it with one hardware-filtered
 // depth comparison per pixel.
 #include <cmath>
+#include <limits>
 
 #include "engine/render/GLRenderer.h"
 
@@ -29,14 +30,25 @@ bool makeDepthTarget(int size, GLuint& tex, GLuint& fbo) {
 }
 }  // namespace
 
+// Still casters: the clusters of shadow-casting batches the light's box
+// holds. Moving ones: the meshes drawn on their own.
 void GLRenderer::drawCasters(bool still, const Frustum& fr, int mask) {
-    for (const MeshItem& it : meshItems_) {
+    const std::vector<MeshItem>* items = &meshItems_;
+    if (still) {
+        runItems_.clear();
+        runCounts_.clear();
+        runOffsets_.clear();
+        for (auto& [key, b] : batches_)
+            if (key.castShadows && inMask(mask, key.layer))
+                batchRuns(b, fr, Vec3{0}, std::numeric_limits<float>::infinity(), nullptr, 0);
+        items = &runItems_;
+    }
+    for (const MeshItem& it : *items) {
         if (it.still != still || !it.castShadows || it.mat->transparent || !inMask(mask, it.layer)) continue;
         if (!fr.visible(it.center, it.radius)) continue;
         glUniformMatrix4fv(shModel_, 1, GL_FALSE, &it.model[0][0]);
         glBindVertexArray(it.vao);
-        glDrawRangeElements(GL_TRIANGLES, 0, it.vertices ? it.vertices - 1 : 0, it.count, GL_UNSIGNED_INT, nullptr);
-        counted(it.count, true);
+        drawElements(it, true);
     }
 }
 
