@@ -37,14 +37,6 @@ uint32_t morton(uint32_t x, uint32_t z) {
     return r;
 }
 
-bool boxVisible(const Frustum& fr, Vec3 lo, Vec3 hi) {
-    for (const Vec4& p : fr.planes) {
-        const Vec3 far{p.x > 0 ? hi.x : lo.x, p.y > 0 ? hi.y : lo.y, p.z > 0 ? hi.z : lo.z};
-        if (glm::dot(Vec3(p), far) + p.w < 0) return false;
-    }
-    return true;
-}
-
 // Meshes bigger than this (the ground) are drawn last: their distance says
 // little about what they hide.
 constexpr float kHugeRadius = 100.f;
@@ -64,6 +56,7 @@ void GLRenderer::meshJoined(MeshRenderer* m) {
     MeshEntry& en = entries_[size_t(idx)];
     en = MeshEntry{};
     en.mr = m;
+    en.pose = m->transform()->localToWorldMatrix();
     en.touched = frame_;
     en.dynIndex = int(dynamic_.size());
     dynamic_.push_back(idx);
@@ -89,6 +82,21 @@ void GLRenderer::meshLeft(MeshRenderer* m) {
 
 void GLRenderer::meshChanged(MeshRenderer* m) {
     if (auto it = entryOf_.find(m); it != entryOf_.end()) touchEntry(it->second);
+}
+
+// A body at rest still stirs by a hundredth of a millimetre now and then:
+// within this of the pose it was last drawn still at, it has not moved.
+constexpr float kStillTolerance = 1e-3f;
+
+void GLRenderer::movedEntry(int idx) {
+    MeshEntry& en = entries_[size_t(idx)];
+    const Mat4 m = en.mr->transform()->localToWorldMatrix();
+    float d = 0;
+    for (int c = 0; c < 4; ++c)
+        for (int r = 0; r < 4; ++r) d = std::max(d, std::fabs(m[c][r] - en.pose[c][r]));
+    if (d <= kStillTolerance) return;
+    en.pose = m;
+    touchEntry(idx);
 }
 
 // Moved or changed this frame: drawn on its own from now until still again.
@@ -118,12 +126,27 @@ void GLRenderer::leaveBatch(MeshEntry& en) {
 }
 
 bool GLRenderer::batchable(const MeshEntry& en) const {
-    if (en.kicks >= kMaxKicks || en.stableFrames < kStableFrames) return false;
+    // Each time it left a batch it must stay still twice as long to rejoin:
+    // a body that settles comes back, one the game keeps moving stays out.
+    if (en.stableFrames < kStableFrames << std::min(en.kicks, kMaxBackoff)) return false;
     const Material& m = firstMaterial(en.mr);
     auto* mf = en.mr->getComponent<MeshFilter>();
     if (m.transparent || !mf || !mf->mesh || mf->mesh->vertices.size() > kMaxBatchedVertices) return false;
     const Mat4 model = en.mr->transform()->localToWorldMatrix();
     return std::fabs(glm::determinant(glm::mat3(model))) >= 1e-12f;
+}
+
+BatchKey GLRenderer::batchKey(const Material& m, bool castShadows, int layer, int cellX, int cellZ) {
+    BatchKey k;
+    std::memset(&k, 0, sizeof k);  // padding takes part in the hash
+    k.emission[0] = m.emission.r, k.emission[1] = m.emission.g, k.emission[2] = m.emission.b;
+    k.texture = texture(m.texture) ? m.texture.get() : nullptr;
+    k.unlit = m.unlit;
+    k.castShadows = castShadows;
+    k.layer = layer;
+    k.cellX = cellX;
+    k.cellZ = cellZ;
+    return k;
 }
 
 void GLRenderer::joinBatch(int idx) {
@@ -132,15 +155,8 @@ void GLRenderer::joinBatch(int idx) {
     GameObject* o = en.mr->gameObject();
     const Mat4 model = o->transform()->localToWorldMatrix();
     const Vec3 centre = Vec3(model * Vec4(localCentre(*o->getComponent<MeshFilter>()->mesh), 1));
-    BatchKey k;
-    std::memset(&k, 0, sizeof k);  // padding takes part in the hash
-    k.emission[0] = m.emission.r, k.emission[1] = m.emission.g, k.emission[2] = m.emission.b;
-    k.texture = texture(m.texture) ? m.texture.get() : nullptr;
-    k.unlit = m.unlit;
-    k.castShadows = en.mr->castShadows;
-    k.layer = o->layer;
-    k.cellX = int(std::floor(centre.x / kBatchCell));
-    k.cellZ = int(std::floor(centre.z / kBatchCell));
+    const BatchKey k = batchKey(m, en.mr->castShadows, o->layer, int(std::floor(centre.x / kBatchCell)),
+                                int(std::floor(centre.z / kBatchCell)));
     StaticBatch& b = batches_[k];
     b.key = k;
     en.batch = &b;
@@ -172,7 +188,7 @@ void GLRenderer::syncScene() {
         for (auto& c : t->gameObject()->components())
             if (c->typeId() == MeshRenderer::staticTypeId())
                 if (auto it = entryOf_.find(static_cast<MeshRenderer*>(c.get())); it != entryOf_.end())
-                    if (entries_[size_t(it->second)].touched != frame_) touchEntry(it->second);
+                    if (entries_[size_t(it->second)].touched != frame_) movedEntry(it->second);
         for (Transform* k : t->children()) self(self, k);
     };
     for (Transform* t : moved_)
@@ -225,6 +241,59 @@ void GLRenderer::syncScene() {
     dirtyBatches_.clear();
 }
 
+// A mesh in world space at the end of the scratch vertices and indices,
+// coloured and tiled by its material, into cluster `cl`.
+void GLRenderer::appendMesh(const Mesh& m, const Material& mat, const Mat4& model, BatchCluster& cl) {
+    const size_t nv = m.vertices.size();
+    const bool hasN = m.normals.size() == nv, hasUv = m.uv.size() == nv, hasC = m.colors.size() == nv;
+    const glm::mat3 m3(model);
+    const glm::mat3 nm = glm::transpose(glm::inverse(m3));
+    const bool mirrored = glm::determinant(m3) < 0;
+    const uint32_t base = uint32_t(meshScratch_.size());
+    // Face normals for meshes without their own, as the single-mesh path does.
+    if (!hasN) {
+        normalScratch_.assign(nv, Vec3{0});
+        for (size_t t = 0; t + 2 < m.triangles.size(); t += 3) {
+            int a = m.triangles[t], bb = m.triangles[t + 1], c = m.triangles[t + 2];
+            if (a < 0 || bb < 0 || c < 0 || size_t(a) >= nv || size_t(bb) >= nv || size_t(c) >= nv) continue;
+            Vec3 n = glm::cross(m.vertices[bb] - m.vertices[a], m.vertices[c] - m.vertices[a]);
+            normalScratch_[a] += n, normalScratch_[bb] += n, normalScratch_[c] += n;
+        }
+    }
+    for (size_t v = 0; v < nv; ++v) {
+        MeshVertex mv;
+        const Vec3 p = Vec3(model * Vec4(m.vertices[v], 1));
+        cl.lo = glm::min(cl.lo, p);
+        cl.hi = glm::max(cl.hi, p);
+        Vec3 n = nm * (hasN ? m.normals[v] : normalScratch_[v]);
+        const float l = glm::length(n);
+        n = l > 0 ? n / l : Vec3{0, 1, 0};
+        // Tiled as the shader tiles a single mesh, (u, 1 - v) * tiling, so
+        // buildings of one texture but different sizes share a batch.
+        const Vec2 uv0 = hasUv ? m.uv[v] : Vec2{0};
+        const Vec2 tl = mat.tiling;
+        const Vec2 uv{uv0.x * tl.x, 1 - (1 - uv0.y) * tl.y};
+        const Color mc = hasC ? m.colors[v] : Color{1, 1, 1, 1};
+        const Color& tint = mat.color;
+        const Color c{mc.r * tint.r, mc.g * tint.g, mc.b * tint.b, 1};
+        mv.p[0] = p.x, mv.p[1] = p.y, mv.p[2] = p.z;
+        mv.n[0] = n.x, mv.n[1] = n.y, mv.n[2] = n.z;
+        mv.uv[0] = uv.x, mv.uv[1] = uv.y;
+        mv.c[0] = c.r, mv.c[1] = c.g, mv.c[2] = c.b, mv.c[3] = c.a;
+        meshScratch_.push_back(mv);
+    }
+    for (size_t t = 0; t + 2 < m.triangles.size(); t += 3) {
+        int a = m.triangles[t], bb = m.triangles[t + 1], c = m.triangles[t + 2];
+        if (a < 0 || bb < 0 || c < 0 || size_t(a) >= nv || size_t(bb) >= nv || size_t(c) >= nv) continue;
+        // A mirrored member is turned back so the whole batch winds one way.
+        if (mirrored) std::swap(bb, c);
+        indexScratch_.push_back(base + uint32_t(a));
+        indexScratch_.push_back(base + uint32_t(bb));
+        indexScratch_.push_back(base + uint32_t(c));
+    }
+    cl.count = GLsizei(indexScratch_.size()) - cl.first;
+}
+
 void GLRenderer::buildBatch(StaticBatch& b) {
     b.dirty = false;
     meshScratch_.clear();
@@ -248,7 +317,7 @@ void GLRenderer::buildBatch(StaticBatch& b) {
     std::sort(clusterOrder_.begin(), clusterOrder_.end());
     Vec3 lo{1e30f}, hi{-1e30f};
     for (size_t o = 0; o < clusterOrder_.size(); ++o) {
-        const MeshEntry& en = entries_[size_t(clusterOrder_[o].second)];
+        MeshEntry& en = entries_[size_t(clusterOrder_[o].second)];
         const std::shared_ptr<Mesh>& mesh = en.mr->getComponent<MeshFilter>()->mesh;
         const Mesh& m = *mesh;
         if (std::none_of(b.meshes.begin(), b.meshes.end(), [&](auto& p) { return p.first.get() == &m; }))
@@ -256,56 +325,9 @@ void GLRenderer::buildBatch(StaticBatch& b) {
         if (o == 0 || clusterOrder_[o - 1].first != clusterOrder_[o].first)
             b.clusters.push_back({Vec3{1e30f}, Vec3{-1e30f}, GLsizei(indexScratch_.size()), 0});
         BatchCluster& cl = b.clusters.back();
-        const Material& mat = firstMaterial(en.mr);
         const Mat4 model = en.mr->transform()->localToWorldMatrix();
-        const size_t nv = m.vertices.size();
-        const bool hasN = m.normals.size() == nv, hasUv = m.uv.size() == nv, hasC = m.colors.size() == nv;
-        const glm::mat3 m3(model);
-        const glm::mat3 nm = glm::transpose(glm::inverse(m3));
-        const bool mirrored = glm::determinant(m3) < 0;
-        const uint32_t base = uint32_t(meshScratch_.size());
-        // Face normals for meshes without their own, as the single-mesh path does.
-        if (!hasN) {
-            normalScratch_.assign(nv, Vec3{0});
-            for (size_t t = 0; t + 2 < m.triangles.size(); t += 3) {
-                int a = m.triangles[t], bb = m.triangles[t + 1], c = m.triangles[t + 2];
-                if (a < 0 || bb < 0 || c < 0 || size_t(a) >= nv || size_t(bb) >= nv || size_t(c) >= nv) continue;
-                Vec3 n = glm::cross(m.vertices[bb] - m.vertices[a], m.vertices[c] - m.vertices[a]);
-                normalScratch_[a] += n, normalScratch_[bb] += n, normalScratch_[c] += n;
-            }
-        }
-        for (size_t v = 0; v < nv; ++v) {
-            MeshVertex mv;
-            const Vec3 p = Vec3(model * Vec4(m.vertices[v], 1));
-            cl.lo = glm::min(cl.lo, p);
-            cl.hi = glm::max(cl.hi, p);
-            Vec3 n = nm * (hasN ? m.normals[v] : normalScratch_[v]);
-            const float l = glm::length(n);
-            n = l > 0 ? n / l : Vec3{0, 1, 0};
-            // Tiled as the shader tiles a single mesh, (u, 1 - v) * tiling, so
-            // buildings of one texture but different sizes share a batch.
-            const Vec2 uv0 = hasUv ? m.uv[v] : Vec2{0};
-            const Vec2 tl = mat.tiling;
-            const Vec2 uv{uv0.x * tl.x, 1 - (1 - uv0.y) * tl.y};
-            const Color mc = hasC ? m.colors[v] : Color{1, 1, 1, 1};
-            const Color& tint = mat.color;
-            const Color c{mc.r * tint.r, mc.g * tint.g, mc.b * tint.b, 1};
-            mv.p[0] = p.x, mv.p[1] = p.y, mv.p[2] = p.z;
-            mv.n[0] = n.x, mv.n[1] = n.y, mv.n[2] = n.z;
-            mv.uv[0] = uv.x, mv.uv[1] = uv.y;
-            mv.c[0] = c.r, mv.c[1] = c.g, mv.c[2] = c.b, mv.c[3] = c.a;
-            meshScratch_.push_back(mv);
-        }
-        for (size_t t = 0; t + 2 < m.triangles.size(); t += 3) {
-            int a = m.triangles[t], bb = m.triangles[t + 1], c = m.triangles[t + 2];
-            if (a < 0 || bb < 0 || c < 0 || size_t(a) >= nv || size_t(bb) >= nv || size_t(c) >= nv) continue;
-            // A mirrored member is turned back so the whole batch winds one way.
-            if (mirrored) std::swap(bb, c);
-            indexScratch_.push_back(base + uint32_t(a));
-            indexScratch_.push_back(base + uint32_t(bb));
-            indexScratch_.push_back(base + uint32_t(c));
-        }
-        cl.count = GLsizei(indexScratch_.size()) - cl.first;
+        en.pose = model;
+        appendMesh(m, firstMaterial(en.mr), model, cl);
     }
     // Clusters with nothing to draw say nothing of the batch's extent.
     b.clusters.erase(std::remove_if(b.clusters.begin(), b.clusters.end(),
@@ -332,24 +354,24 @@ void GLRenderer::buildBatch(StaticBatch& b) {
 
 void GLRenderer::batchRuns(const StaticBatch& b, const Frustum& fr, Vec3 camPos, float fogCull,
                            const Frustum* lightFr, float lightMargin) {
-    if (b.clusters.empty() || !boxVisible(fr, b.lo, b.hi)) return;
+    if (b.clusters.empty() || !fr.visibleBox(b.lo, b.hi)) return;
     const float fog2 = std::isinf(fogCull) ? -1.f : fogCull * fogCull;
     picks_.clear();
     for (int i = 0; i < int(b.clusters.size()); ++i) {
         const BatchCluster& c = b.clusters[size_t(i)];
         const Vec3 gap = glm::max(glm::max(c.lo - camPos, camPos - c.hi), Vec3{0});
         const float d2 = glm::dot(gap, gap);
-        if ((fog2 >= 0 && d2 > fog2) || !boxVisible(fr, c.lo, c.hi)) continue;
+        if ((fog2 >= 0 && d2 > fog2) || !fr.visibleBox(c.lo, c.hi)) continue;
         const bool huge = glm::length(c.hi - c.lo) * 0.5f > kHugeRadius;
         bool shadowed = false;
-        if (lightFr) shadowed = boxVisible(*lightFr, c.lo - lightMargin, c.hi + lightMargin);
+        if (lightFr) shadowed = lightFr->visibleBox(c.lo - lightMargin, c.hi + lightMargin);
         picks_.push_back({huge ? 1e30f : std::sqrt(d2), i, shadowed});
     }
     if (picks_.empty()) return;
     std::sort(picks_.begin(), picks_.end(), [](const ClusterPick& a, const ClusterPick& c) { return a.depth < c.depth; });
     // The shadowed clusters, then the rest: each an item of its own.
     for (int pass = 0; pass < (lightFr ? 2 : 1); ++pass) {
-        MeshItem it{&b.material, b.vao, 0, b.vertices, Mat4(1), b.key.layer, Vec3{0}, 0, b.key.castShadows, true};
+        MeshItem it{&b.material, b.vao, 0, b.vertices, Mat4(1), b.key.layer, Vec3{0}, 0, b.key.castShadows, !b.moving};
         it.run0 = int(runCounts_.size());
         it.depth = 1e30f;
         Vec3 lo{1e30f}, hi{-1e30f};
@@ -378,8 +400,13 @@ void GLRenderer::batchRuns(const StaticBatch& b, const Frustum& fr, Vec3 camPos,
 }
 
 // The meshes drawn on their own this frame, at their current pose.
+// Small moving meshes are merged anew each frame, in world space, by
+// material: a truck of fifty parts costs a draw or two, each part still
+// culled on its own as a cluster of the merge.
 void GLRenderer::collectItems() {
     meshItems_.clear();
+    movingPicks_.clear();
+    movingCount_ = 0;
     for (int idx : dynamic_) {
         const MeshEntry& en = entries_[size_t(idx)];
         const MeshRenderer* mr = en.mr;
@@ -387,12 +414,62 @@ void GLRenderer::collectItems() {
         if (mr->isDestroying() || o->isDestroying()) continue;
         auto* mf = o->getComponent<MeshFilter>();
         if (!mf || !mf->mesh) continue;
+        const Material& mat = firstMaterial(mr);
+        const Mat4 m = o->transform()->localToWorldMatrix();
+        if (!mat.transparent && mf->mesh->vertices.size() <= kMaxMergedVertices &&
+            std::fabs(glm::determinant(glm::mat3(m))) >= 1e-12f) {
+            const BatchKey k = batchKey(mat, mr->castShadows, o->layer, 0, 0);
+            int group = 0;
+            while (group < movingCount_ && !(moving_[size_t(group)].key == k)) ++group;
+            if (group == movingCount_) {
+                if (size_t(group) == moving_.size()) moving_.emplace_back();
+                StaticBatch& b = moving_[size_t(group)];
+                b.key = k;
+                b.material = mat;
+                b.material.color = {1, 1, 1, 1};
+                b.material.tiling = {1, 1};
+                b.moving = true;
+                b.clusters.clear();
+                ++movingCount_;
+            }
+            movingPicks_.push_back({group, idx});
+            continue;
+        }
         GpuMesh* g = mesh(mf->mesh);
         if (!g) continue;
-        const Mat4 m = o->transform()->localToWorldMatrix();
-        meshItems_.push_back({&firstMaterial(mr), g->vao, g->count, g->vertices, m, o->layer,
-                              Vec3(m * Vec4(g->center, 1)), g->radius * maxScale(m), mr->castShadows, false});
+        meshItems_.push_back({&mat, g->vao, g->count, g->vertices, m, o->layer, Vec3(m * Vec4(g->center, 1)),
+                              g->radius * maxScale(m), mr->castShadows, false});
     }
+    // Each group's parts one after the other, so neighbours in view join
+    // into longer ranges.
+    std::sort(movingPicks_.begin(), movingPicks_.end());
+    meshScratch_.clear();
+    indexScratch_.clear();
+    for (auto [group, idx] : movingPicks_) {
+        const MeshEntry& en = entries_[size_t(idx)];
+        StaticBatch& b = moving_[size_t(group)];
+        b.clusters.push_back({Vec3{1e30f}, Vec3{-1e30f}, GLsizei(indexScratch_.size()), 0});
+        appendMesh(*en.mr->getComponent<MeshFilter>()->mesh, firstMaterial(en.mr),
+                   en.mr->transform()->localToWorldMatrix(), b.clusters.back());
+        if (b.clusters.back().count == 0) b.clusters.pop_back();
+    }
+    if (!movingVao_) makeMeshVertexArray(movingVao_, movingVbo_, movingIbo_);
+    for (int i = 0; i < movingCount_; ++i) {
+        StaticBatch& b = moving_[size_t(i)];
+        b.vao = movingVao_;
+        b.vertices = GLuint(meshScratch_.size());
+        b.lo = Vec3{1e30f}, b.hi = Vec3{-1e30f};
+        for (const BatchCluster& c : b.clusters) b.lo = glm::min(b.lo, c.lo), b.hi = glm::max(b.hi, c.hi);
+    }
+    if (meshScratch_.empty()) return;
+    // A fresh store each frame: the driver never waits on last frame's draws.
+    glBindVertexArray(movingVao_);
+    glBindBuffer(GL_ARRAY_BUFFER, movingVbo_);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(meshScratch_.size() * sizeof(MeshVertex)), meshScratch_.data(),
+                 GL_STREAM_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indexScratch_.size() * sizeof(uint32_t)), indexScratch_.data(),
+                 GL_STREAM_DRAW);
+    glBindVertexArray(0);
 }
 
 // ---- mesh programs ----
@@ -480,6 +557,9 @@ void GLRenderer::drawMeshes(const Mat4& viewProj, Vec3 camPos, Vec3 camFwd, int 
     runOffsets_.clear();
     for (auto& [key, b] : batches_)
         if (inMask(mask, key.layer)) batchRuns(b, fr, camPos, fogCull, shadowsOn_ ? &lightFr : nullptr, margin);
+    for (int i = 0; i < movingCount_; ++i)
+        if (inMask(mask, moving_[size_t(i)].key.layer))
+            batchRuns(moving_[size_t(i)], fr, camPos, fogCull, shadowsOn_ ? &lightFr : nullptr, margin);
     for (MeshItem& it : runItems_) {
         prepareDraw(it, it.shadowed);
         opaque_.push_back(&it);
@@ -600,9 +680,13 @@ void GLRenderer::drawMesh(const MeshItem& it) {
 }
 
 void GLRenderer::drawElements(const MeshItem& it, bool shadow) {
-    if (it.runs > 1)
+    if (it.runs > 1 && multiDraw_)
         glMultiDrawElements(GL_TRIANGLES, &runCounts_[size_t(it.run0)], GL_UNSIGNED_INT, &runOffsets_[size_t(it.run0)],
                             it.runs);
+    else if (it.runs > 1)
+        for (int r = it.run0; r < it.run0 + it.runs; ++r)
+            glDrawRangeElements(GL_TRIANGLES, 0, it.vertices ? it.vertices - 1 : 0, runCounts_[size_t(r)],
+                                GL_UNSIGNED_INT, runOffsets_[size_t(r)]);
     else
         glDrawRangeElements(GL_TRIANGLES, 0, it.vertices ? it.vertices - 1 : 0, it.count, GL_UNSIGNED_INT,
                             it.runs ? runOffsets_[size_t(it.run0)] : nullptr);

@@ -58,6 +58,7 @@ CameraMatrices cameraMatrices(const Camera& cam, float aspect) {
 
 GLRenderer::GLRenderer(Engine& e, const GLRendererOptions& options) : e_(e) {
     programs_.open(options.programCacheDir, options.buildId, &e.log());
+    multiDraw_ = epoxy_is_desktop_gl();
     auto sampler = [](GLint minF, GLint wrap) {
         GLuint s = 0;
         glGenSamplers(1, &s);
@@ -104,6 +105,7 @@ GLRenderer::~GLRenderer() {
     }
     for (auto& [k, t] : textures_) glDeleteTextures(1, &t.id);
     for (auto& [k, b] : batches_) deleteMeshVertexArray(b.vao, b.vbo, b.ibo);
+    if (movingVao_) deleteMeshVertexArray(movingVao_, movingVbo_, movingIbo_);
     for (auto& [k, m] : meshes_) deleteMeshVertexArray(m.vao, m.vbo, m.ibo);
     GLuint texs[] = {whiteTex_, panelTex_, shadowTexs_[0], shadowTexs_[1], stillTex_, boldTex_, bookTex_};
     for (GLuint t : texs)

@@ -7,6 +7,8 @@
 // backend includes this; the rest of the engine sees Renderer.h.
 #include <epoxy/gl.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <unordered_map>
@@ -111,6 +113,7 @@ struct StaticBatch {
     BatchKey key;
     std::vector<BatchCluster> clusters;
     Vec3 lo{0}, hi{0};
+    bool moving = false;       // merged anew each frame from meshes that move
     std::vector<int> members;  // mesh entries
     // The meshes it was built from and their versions: a mesh the game
     // changes sends its users back to drawing on their own.
@@ -135,12 +138,14 @@ struct MeshEntry {
     int kicks = 0;  // times it left a batch
     const Mesh* mesh = nullptr;
     unsigned long long meshVersion = 0;
+    Mat4 pose{0};  // world pose it was last drawn still at
 };
 constexpr int kStableFrames = 3;               // unmoved this long counts as still
-constexpr int kMaxKicks = 2;                   // moved out of a batch this often: stays out
+constexpr int kMaxBackoff = 6;                 // still 3 << 6 frames rejoins after any number of moves
 constexpr float kBatchCell = 128.f;   // metres of world per batch
 constexpr float kClusterCell = 16.f;  // metres of world per cluster of a batch
 constexpr size_t kMaxBatchedVertices = 20000;  // bigger meshes draw on their own
+constexpr size_t kMaxMergedVertices = 400;     // moving meshes up to this size are merged each frame
 
 struct QuadItem {
     const Component* comp;  // SpriteRenderer or TextMesh
@@ -165,6 +170,13 @@ struct Frustum {
     bool visible(Vec3 c, float r) const {
         for (auto& p : planes)
             if (glm::dot(Vec3(p), c) + p.w < -r) return false;
+        return true;
+    }
+    bool visibleBox(Vec3 lo, Vec3 hi) const {
+        for (auto& p : planes) {
+            const Vec3 far{p.x > 0 ? hi.x : lo.x, p.y > 0 ? hi.y : lo.y, p.z > 0 ? hi.z : lo.z};
+            if (glm::dot(Vec3(p), far) + p.w < 0) return false;
+        }
         return true;
     }
 };
@@ -210,10 +222,13 @@ private:
 
     // ---- scene meshes and batches (GLBatches.cpp) ----
     void syncScene();
+    void movedEntry(int idx);
     void touchEntry(int idx);
     void leaveBatch(MeshEntry& en);
     void joinBatch(int idx);
     bool batchable(const MeshEntry& en) const;
+    BatchKey batchKey(const Material& m, bool castShadows, int layer, int cellX, int cellZ);
+    void appendMesh(const Mesh& m, const Material& mat, const Mat4& model, BatchCluster& cl);
     void buildBatch(StaticBatch& b);
     void dropBatch(StaticBatch& b);
     void collectItems();
@@ -281,6 +296,7 @@ private:
     gl::ProgramCache programs_;
     GLuint shadowProg_ = 0, skyProg_ = 0, quadProg_ = 0;
     bool programsTried_ = false;
+    bool multiDraw_ = true;  // several index ranges in one call: not in GLES 3.0
     GLuint emptyVao_ = 0, quadVao_ = 0, quadVbo_ = 0;
     size_t quadVboBytes_ = 0;
     GLuint sampRepeat_ = 0, sampClamp_ = 0, sampFont_ = 0, sampShadow_ = 0;
@@ -310,6 +326,10 @@ private:
     // Per-frame lists and scratch, kept to avoid allocations.
     std::vector<Transform*> moved_;
     std::vector<MeshItem> meshItems_;  // meshes drawn on their own
+    std::vector<StaticBatch> moving_;  // this frame's merges of small moving meshes: the first movingCount_
+    int movingCount_ = 0;
+    std::vector<std::pair<int, int>> movingPicks_;  // (merge, entry)
+    GLuint movingVao_ = 0, movingVbo_ = 0, movingIbo_ = 0;
     std::vector<MeshItem> runItems_;   // kept parts of batches, per pass
     std::vector<GLsizei> runCounts_;
     std::vector<const void*> runOffsets_;
@@ -353,7 +373,27 @@ private:
     static constexpr int kShadowSize = 1024;
     static constexpr float kShadowHalf = 34.f;    // half the side of the shadowed square, metres
     static constexpr float kShadowRecentre = 9.f;  // the view may wander this far from its centre
+    // Texels [x0, x1) x [y0, y1) of a shadow map.
+    struct ShadowRect {
+        int x0 = 1 << 30, y0 = 1 << 30, x1 = -(1 << 30), y1 = -(1 << 30);
+        bool empty() const { return x1 <= x0 || y1 <= y0; }
+        void add(float x, float y) {
+            // A texel of margin: the filter reads the neighbours.
+            x0 = std::min(x0, int(std::floor(x)) - 2), y0 = std::min(y0, int(std::floor(y)) - 2);
+            x1 = std::max(x1, int(std::ceil(x)) + 2), y1 = std::max(y1, int(std::ceil(y)) + 2);
+        }
+        void join(const ShadowRect& o) {
+            if (o.empty()) return;
+            x0 = std::min(x0, o.x0), y0 = std::min(y0, o.y0), x1 = std::max(x1, o.x1), y1 = std::max(y1, o.y1);
+        }
+        void clip(int size) {
+            x0 = std::max(x0, 0), y0 = std::max(y0, 0), x1 = std::min(x1, size), y1 = std::min(y1, size);
+        }
+    };
     GLuint stillFbo_ = 0, stillTex_ = 0;
+    unsigned long long stillVersion_ = 0;  // bumped by each redraw of the still map
+    unsigned long long copyVersion_[2] = {0, 0};  // the still map each copy holds
+    ShadowRect copyDirty_[2];  // where each copy's moving casters were drawn
     GLuint shadowFbos_[2] = {0, 0}, shadowTexs_[2] = {0, 0};
     GLuint shadowTex_ = 0;  // this frame's
     bool shadowMapsTried_ = false, shadowMapsOk_ = false;

@@ -33,23 +33,26 @@ bool makeDepthTarget(int size, GLuint& tex, GLuint& fbo) {
 // Still casters: the clusters of shadow-casting batches the light's box
 // holds. Moving ones: the meshes drawn on their own.
 void GLRenderer::drawCasters(bool still, const Frustum& fr, int mask) {
-    const std::vector<MeshItem>* items = &meshItems_;
+    runItems_.clear();
+    runCounts_.clear();
+    runOffsets_.clear();
+    const float noFog = std::numeric_limits<float>::infinity();
     if (still) {
-        runItems_.clear();
-        runCounts_.clear();
-        runOffsets_.clear();
         for (auto& [key, b] : batches_)
-            if (key.castShadows && inMask(mask, key.layer))
-                batchRuns(b, fr, Vec3{0}, std::numeric_limits<float>::infinity(), nullptr, 0);
-        items = &runItems_;
+            if (key.castShadows && inMask(mask, key.layer)) batchRuns(b, fr, Vec3{0}, noFog, nullptr, 0);
+    } else {
+        for (int i = 0; i < movingCount_; ++i)
+            if (moving_[size_t(i)].key.castShadows && inMask(mask, moving_[size_t(i)].key.layer))
+                batchRuns(moving_[size_t(i)], fr, Vec3{0}, noFog, nullptr, 0);
     }
-    for (const MeshItem& it : *items) {
-        if (it.still != still || !it.castShadows || it.mat->transparent || !inMask(mask, it.layer)) continue;
-        if (!fr.visible(it.center, it.radius)) continue;
-        glUniformMatrix4fv(shModel_, 1, GL_FALSE, &it.model[0][0]);
-        glBindVertexArray(it.vao);
-        drawElements(it, true);
-    }
+    for (const std::vector<MeshItem>* items : {&runItems_, &meshItems_})
+        for (const MeshItem& it : *items) {
+            if (it.still != still || !it.castShadows || it.mat->transparent || !inMask(mask, it.layer)) continue;
+            if (!fr.visible(it.center, it.radius)) continue;
+            glUniformMatrix4fv(shModel_, 1, GL_FALSE, &it.model[0][0]);
+            glBindVertexArray(it.vao);
+            drawElements(it, true);
+        }
 }
 
 void GLRenderer::shadowPass() {
@@ -97,6 +100,7 @@ void GLRenderer::shadowPass() {
     const bool recentre = !stillValid_ || stillCastersChanged_ || L != stillLight_ || cam->cullingMask != stillMask_ ||
                           d.x * d.x + d.z * d.z > kShadowRecentre * kShadowRecentre || std::fabs(d.y) > kShadowRecentre;
     if (recentre) {
+        ++stillVersion_;
         stillValid_ = true;
         stillCastersChanged_ = false;
         stillLight_ = L;
@@ -120,28 +124,52 @@ void GLRenderer::shadowPass() {
     }
     // Casters that move, over a copy of the still ones. Two copies used in
     // turn: writing this frame's never waits for the last frame's reads.
+    // A copy that already holds the still map gets back only the square its
+    // moving casters covered when it was last drawn, and they are drawn only
+    // inside the square they cover now.
     const Frustum fr(lightViewProj_);
-    bool moving = false;
-    for (const MeshItem& it : meshItems_)
-        if (!it.still && it.castShadows && !it.mat->transparent && inMask(cam->cullingMask, it.layer) &&
-            fr.visible(it.center, it.radius)) {
-            moving = true;
-            break;
+    ShadowRect now;
+    auto cover = [&](Vec3 lo, Vec3 hi) {
+        if (!fr.visibleBox(lo, hi)) return;
+        for (int k = 0; k < 8; ++k) {
+            const Vec4 p = lightViewProj_ * Vec4(k & 1 ? hi.x : lo.x, k & 2 ? hi.y : lo.y, k & 4 ? hi.z : lo.z, 1);
+            now.add((p.x * 0.5f + 0.5f) * kShadowSize, (p.y * 0.5f + 0.5f) * kShadowSize);
         }
+    };
+    for (int i = 0; i < movingCount_; ++i) {
+        const StaticBatch& b = moving_[size_t(i)];
+        if (!b.key.castShadows || !inMask(cam->cullingMask, b.key.layer)) continue;
+        for (const BatchCluster& c : b.clusters) cover(c.lo, c.hi);
+    }
+    for (const MeshItem& it : meshItems_)
+        if (!it.still && it.castShadows && !it.mat->transparent && inMask(cam->cullingMask, it.layer))
+            cover(it.center - it.radius, it.center + it.radius);
+    now.clip(kShadowSize);
     shadowTex_ = stillTex_;
-    if (moving) {
-        const GLuint fbo = shadowFbos_[frame_ & 1];
+    if (!now.empty()) {
+        const int map = int(frame_ & 1);
+        ShadowRect restore = now;
+        if (copyVersion_[map] != stillVersion_) {
+            restore = ShadowRect{0, 0, kShadowSize, kShadowSize};
+            copyVersion_[map] = stillVersion_;
+        } else {
+            restore.join(copyDirty_[map]);
+        }
+        copyDirty_[map] = now;
         glBindFramebuffer(GL_READ_FRAMEBUFFER, stillFbo_);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
-        glBlitFramebuffer(0, 0, kShadowSize, kShadowSize, 0, 0, kShadowSize, kShadowSize, GL_DEPTH_BUFFER_BIT,
-                          GL_NEAREST);
-        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, shadowFbos_[map]);
+        glBlitFramebuffer(restore.x0, restore.y0, restore.x1, restore.y1, restore.x0, restore.y0, restore.x1,
+                          restore.y1, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, shadowFbos_[map]);
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(now.x0, now.y0, now.x1 - now.x0, now.y1 - now.y0);
         glEnable(GL_POLYGON_OFFSET_FILL);
         glPolygonOffset(1.5f, 3.f);
         glUniformMatrix4fv(shLvp_, 1, GL_FALSE, &lightViewProj_[0][0]);
         drawCasters(false, fr, cam->cullingMask);
         glDisable(GL_POLYGON_OFFSET_FILL);
-        shadowTex_ = shadowTexs_[frame_ & 1];
+        glDisable(GL_SCISSOR_TEST);
+        shadowTex_ = shadowTexs_[map];
     }
     shadowsOn_ = true;
 }

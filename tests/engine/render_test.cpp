@@ -427,6 +427,55 @@ TEST_F(RenderTest, BatchedMeshesFollowEveryKindOfChange) {
     EXPECT_TRUE(near(px(back, {0, 0, 6}), kRed));
 }
 
+// Small meshes that move every frame are merged each frame into one draw
+// per material, at their current pose. Of two bigger meshes, one at rest
+// that stirs by a hair keeps its batch; one the game moved now and then
+// draws on its own, and rejoins the batch once it has rested long enough.
+TEST_F(RenderTest, MovingMeshesMergeAndRestingOnesKeepTheirBatch) {
+    const std::string red = R"({"color": "#ff0000", "unlit": true})";
+    std::string objects = camera("Cam", 1, "#000000", -1, 0) + R"(, {"name": "Rig", "position": [0, 1, 8], "children": [)";
+    for (int i = 0; i < 12; ++i)
+        objects += (i ? "," : "") + cube("Part" + std::to_string(i), "[" + std::to_string(i * 0.5f - 3) + ", 0, 0]",
+                                         "[0.3, 0.3, 0.3]", red);
+    objects += "]}," + cube("Rest", "[0.5, -1.5, 8]", "[1, 1, 1]", red) + "," +
+               cube("Nudged", "[2.5, -1.5, 8]", "[1, 1, 1]", red);
+    load(objects);
+    // Too big to merge while they move: a square of 150 overlapping quads.
+    auto tiles = std::make_shared<Mesh>();
+    for (int q = 0; q < 150; ++q) {
+        const int b = int(tiles->vertices.size());
+        tiles->vertices.insert(tiles->vertices.end(), {{-0.3f, -0.3f, 0}, {-0.3f, 0.3f, 0}, {0.3f, 0.3f, 0}, {0.3f, -0.3f, 0}});
+        tiles->triangles.insert(tiles->triangles.end(), {b, b + 1, b + 2, b, b + 2, b + 3});
+    }
+    for (const char* n : {"Rest", "Nudged"}) e().find(n)->getComponent<MeshFilter>()->setMesh(tiles);
+    Camera* cam = e().find("Cam")->getComponent<Camera>();
+    Transform* rig = e().find("Rig")->transform();
+    Transform* rest = e().find("Rest")->transform();
+    Transform* nudged = e().find("Nudged")->transform();
+    auto px = [&](const Image& img, Vec3 w) {
+        Vec3 s = cam->worldToScreenPoint(w);
+        return img.atPointer(s.x, s.y);
+    };
+    // The rig creeps up, the resting square stirs by a hundredth of a
+    // millimetre, the nudged one is moved three times, a while apart.
+    Image img;
+    for (int f = 0; f < 60; ++f) {
+        rig->setPosition({0, 1 + 0.01f * float(f), 8});
+        rest->setPosition({0.5f, -1.5f + (f % 2 ? 1e-5f : 0.f), 8});
+        if (f == 8 || f == 16 || f == 24) nudged->setPosition({2.5f, -1.5f + 0.05f * float(f / 8), 8});
+        img = shot();
+        if (f == 7) EXPECT_EQ(e().renderer()->stats().draws, 2) << "the rig's parts; both squares in a batch";
+        if (f == 30) EXPECT_EQ(e().renderer()->stats().draws, 3) << "the nudged square on its own";
+    }
+    EXPECT_EQ(e().renderer()->stats().draws, 2) << "the nudged square back in the batch";
+    EXPECT_TRUE(near(px(img, {-3, 1.59f, 8}), kRed));
+    EXPECT_TRUE(near(px(img, {2.5f, 1.59f, 8}), kRed));
+    EXPECT_TRUE(near(px(img, {0, 0.8f, 8}), kBlack)) << "nothing left where the rig started";
+    EXPECT_TRUE(near(px(img, {0.5f, -1.5f, 8}), kRed));
+    EXPECT_TRUE(near(px(img, {2.5f, -1.1f, 8}), kRed));
+    EXPECT_TRUE(near(px(img, {2.5f, -1.75f, 8}), kBlack)) << "the nudged square drawn where it went";
+}
+
 // Shader programs kept in the data directory between runs: whatever is
 // found there — entries cut short, garbage, a flipped byte, another driver's
 // or build's, a file too big to be one, a directory in an entry's place — is
