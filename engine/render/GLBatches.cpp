@@ -185,10 +185,15 @@ void GLRenderer::syncScene() {
     // Moved transforms: every mesh renderer at or below them moved.
     e_.moved().take(Watcher::Renderer, moved_);
     auto visit = [&](auto&& self, Transform* t) -> void {
-        for (auto& c : t->gameObject()->components())
-            if (c->typeId() == MeshRenderer::staticTypeId())
+        for (auto& c : t->gameObject()->components()) {
+            const auto type = c->typeId();
+            if (type == MeshRenderer::staticTypeId()) {
                 if (auto it = entryOf_.find(static_cast<MeshRenderer*>(c.get())); it != entryOf_.end())
                     if (entries_[size_t(it->second)].touched != frame_) movedEntry(it->second);
+            } else if (type == Canvas::staticTypeId() || type == GUITexture::staticTypeId()) {
+                screenListsDirty_ = true;
+            }
+        }
         for (Transform* k : t->children()) self(self, k);
     };
     for (Transform* t : moved_)

@@ -351,6 +351,8 @@ private:
     std::vector<uint8_t> pixelScratch_, mipScratch_;
     std::vector<Canvas*> canvases_;
     std::vector<GUITexture*> guiTextures_;
+    unsigned long long canvasVersion_ = ~0ull, screenTextureVersion_ = ~0ull;
+    bool screenListsDirty_ = true;  // a transform carrying a canvas or a screen texture moved
     TextLayout layout_;
 
     MeshProgram meshProgs_[kVariants];

@@ -318,25 +318,33 @@ void GLRenderer::draw2D(int W, int H) {
     quads_.clear();
     quadBatches_.clear();
 
-    canvases_.clear();
-    for (Component* comp : e_.renderables().list(RenderKind::Canvas)) {
-        auto* c = static_cast<Canvas*>(comp);
-        if (!c->isDestroying() && !c->gameObject()->isDestroying() && rootCanvas(c->gameObject()) == c)
-            canvases_.push_back(c);
+    // The root canvases in order, and the screen textures by depth: listed
+    // again only when one joins or leaves, or a transform carrying one moved
+    // (a new parent, a new depth).
+    const RenderRegistry& reg = e_.renderables();
+    if (screenListsDirty_ || canvasVersion_ != reg.version(RenderKind::Canvas) ||
+        screenTextureVersion_ != reg.version(RenderKind::ScreenTexture)) {
+        screenListsDirty_ = false;
+        canvasVersion_ = reg.version(RenderKind::Canvas);
+        screenTextureVersion_ = reg.version(RenderKind::ScreenTexture);
+        canvases_.clear();
+        for (Component* comp : reg.list(RenderKind::Canvas)) {
+            auto* c = static_cast<Canvas*>(comp);
+            if (rootCanvas(c->gameObject()) == c) canvases_.push_back(c);
+        }
+        std::stable_sort(canvases_.begin(), canvases_.end(),
+                         [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+        guiTextures_.clear();
+        for (Component* comp : reg.list(RenderKind::ScreenTexture)) guiTextures_.push_back(static_cast<GUITexture*>(comp));
+        std::stable_sort(guiTextures_.begin(), guiTextures_.end(), [](const GUITexture* a, const GUITexture* b) {
+            return a->transform()->position().z < b->transform()->position().z;
+        });
     }
-    std::stable_sort(canvases_.begin(), canvases_.end(),
-                     [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
-    for (Canvas* c : canvases_) drawCanvasTree(c->transform(), c->scaleFactor(), H);
+    for (Canvas* c : canvases_)
+        if (!c->isDestroying() && !c->gameObject()->isDestroying()) drawCanvasTree(c->transform(), c->scaleFactor(), H);
 
-    guiTextures_.clear();
-    for (Component* comp : e_.renderables().list(RenderKind::ScreenTexture)) {
-        auto* g = static_cast<GUITexture*>(comp);
-        if (g->texture && !g->isDestroying() && !g->gameObject()->isDestroying()) guiTextures_.push_back(g);
-    }
-    std::stable_sort(guiTextures_.begin(), guiTextures_.end(), [](const GUITexture* a, const GUITexture* b) {
-        return a->transform()->position().z < b->transform()->position().z;
-    });
     for (GUITexture* g : guiTextures_) {
+        if (!g->texture || g->isDestroying() || g->gameObject()->isDestroying()) continue;
         GLuint tex = texture(g->texture);
         if (!tex) continue;
         const Rect sr = g->screenRect();

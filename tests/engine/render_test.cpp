@@ -298,6 +298,48 @@ TEST_F(RenderTest, ResizeMovesHudAndGui) {
     EXPECT_EQ(green, 0);
 }
 
+// The screen passes keep their lists between frames, yet follow at once a
+// screen texture that changes depth, one that joins, and a canvas put under
+// another (laid out within that one's tree).
+TEST_F(RenderTest, ScreenListsFollowDepthJoinsAndParents) {
+    auto screenTexture = [](const std::string& name, float z, const char* colour) {
+        return R"({"name": ")" + name + R"(", "position": [0, 0, )" + std::to_string(z) +
+               R"(], "components": [{"type": "GUITexture", "texture": "2D/UI/white", "color": )" + colour +
+               R"(, "pixelInset": [0, 0, 40, 40]}]})";
+    };
+    auto canvas = [](const std::string& name, const char* colour, float x) {
+        return R"({"name": ")" + name + R"(", "components": [{"type": "Canvas"}], "children": [{"name": "Img",
+            "components": [{"type": "UIRect", "anchorMin": [0, 0], "anchorMax": [0, 0], "pivot": [0, 0],
+            "anchoredPosition": [)" + std::to_string(x) + R"(, 0], "sizeDelta": [400, 400]}, {"type": "UIImage", "color": ")" +
+               colour + R"("}]}]})";
+    };
+    load(camera("Cam", 1, "#000000", -1, 0) + "," + screenTexture("Red", 1, "[0.5, 0, 0, 0.5]") + "," +
+         screenTexture("Green", 2, "[0, 0.5, 0, 0.5]") + "," + canvas("Left", "#0000ff", 0) + "," +
+         canvas("Right", "#ffffff", 1000));
+    // Screen textures go over canvases, the nearer (higher z) last.
+    Image first = shot();
+    EXPECT_TRUE(near(first.at(10, 80), kGreen));
+    EXPECT_TRUE(near(first.at(45, 80), kBlue));
+    EXPECT_TRUE(near(first.at(70, 80), kBlack));
+    e().find("Red")->transform()->setPosition({0, 0, 3});
+    EXPECT_TRUE(near(shot().at(10, 80), kRed));
+    auto* late = e().createObject("Late");
+    late->transform()->setPosition({0, 0, 4});
+    auto* g = late->addComponent<GUITexture>();
+    g->texture = e().find("Red")->getComponent<GUITexture>()->texture;
+    g->color = {0, 0, 0.5f, 0.5f};
+    g->pixelInset = {0, 0, 40, 40};
+    EXPECT_TRUE(near(shot().at(10, 80), kBlue));
+    // The white canvas, off screen on its own, moves into the blue one's tree
+    // and its image lands relative to it, over the blue.
+    Transform* right = e().find("Right")->transform();
+    right->setParent(e().find("Left")->transform()->find("Img"));
+    right->find("Img")->gameObject()->getComponent<UIRect>()->anchoredPosition = {320, 0};
+    Image nested = shot();
+    EXPECT_TRUE(near(nested.at(70, 80), kWhite));
+    EXPECT_TRUE(near(nested.at(45, 80), kWhite));
+}
+
 // A mesh the game rebuilds is drawn as it is now; bad indices are dropped.
 TEST_F(RenderTest, RuntimeMeshFollowsItsVersion) {
     load(camera("Cam", 1, "#000000", -1, 0) + R"(,
