@@ -36,6 +36,35 @@ struct PendingComp {
     const std::string* scope;
 };
 
+// Pointers seen, in one open-addressed table: no allocation per entry.
+class PointerSet {
+public:
+    // False when `p` was in already.
+    bool insert(const void* p) {
+        if ((size_ + 1) * 2 > slots_.size()) grow();
+        size_t mask = slots_.size() - 1;
+        for (size_t i = (reinterpret_cast<uintptr_t>(p) >> 4) * 0x9E3779B97F4A7C15ull >> 20 & mask;; i = (i + 1) & mask) {
+            if (slots_[i] == p) return false;
+            if (!slots_[i]) {
+                slots_[i] = p;
+                ++size_;
+                return true;
+            }
+        }
+    }
+
+private:
+    void grow() {
+        std::vector<const void*> old(std::max<size_t>(1024, slots_.size() * 2), nullptr);
+        old.swap(slots_);
+        size_ = 0;
+        for (const void* p : old)
+            if (p) insert(p);
+    }
+    std::vector<const void*> slots_;
+    size_t size_ = 0;
+};
+
 // Notes the textures and meshes a component's data names, touching nothing:
 // they are read on other threads while the scene is built, the fields are
 // loaded after.
@@ -53,7 +82,7 @@ public:
             it->second = found_;
         }
         // Instances of a template share its nodes: each is looked at once.
-        if (!it->second || !seenNodes_.insert(pc.node).second) return;
+        if (!it->second || !seenNodes_.insert(pc.node)) return;
         stack_.assign(1, pc.node);
         pc.comp->reflect(*this);
     }
@@ -102,7 +131,7 @@ private:
     const DataNode* get(const char* name) const { return name[0] ? stack_.back()->find(name) : stack_.back(); }
     ReadAhead& ahead_;
     std::unordered_set<std::string_view> seen_[2];  // meshes, textures
-    std::unordered_set<const DataNode*> seenNodes_;
+    PointerSet seenNodes_;
     std::unordered_map<const void*, bool> textured_;  // by component type: has a texture or mesh field
     std::vector<const DataNode*> stack_;
     bool probe_ = false, found_ = false;
