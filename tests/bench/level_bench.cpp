@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "engine/core/Engine.h"
+#include "engine/core/JsonRead.h"
 #include "support/HeadlessFixture.h"
 
 namespace {
@@ -48,5 +49,18 @@ void BM_LoadLevelSceneFirst(benchmark::State& st) {
     }
 }
 BENCHMARK(BM_LoadLevelSceneFirst)->DenseRange(0, 20)->Unit(benchmark::kMillisecond);
+
+// A level's scene file read into a data document (the first step of each load).
+void BM_ReadLevelData(benchmark::State& st) {
+    const std::string text = testing_support::readText(std::string(HAULER_TEST_ASSETS) + "/scenes/Level" + std::to_string(st.range(0)) + ".json");
+    for (auto _ : st) {
+        eng::DataDoc doc;
+        std::string why;
+        if (!eng::parseData(text, doc, why)) st.SkipWithError(why.c_str());
+        benchmark::DoNotOptimize(doc.root.size());
+    }
+    st.SetBytesProcessed((int64_t)st.iterations() * (int64_t)text.size());
+}
+BENCHMARK(BM_ReadLevelData)->Arg(0)->Arg(17)->Unit(benchmark::kMillisecond);
 
 }  // namespace
