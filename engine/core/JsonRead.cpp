@@ -215,7 +215,9 @@ DataNode DataArena::copy(const nlohmann::json& j) {
 // it would have to refuse, or a number it cannot convert exactly) goes to
 // the general reader, so both accept and refuse the same texts with the same
 // reasons. It gives up itself past kMaxJsonDepth levels, so its recursion
-// stays bounded.
+// stays bounded. (rapidjson's SAX reader feeding the same arena, in place,
+// iterative, numbers converted here, agreed on every text but read the level
+// files about 1.6 times slower, so this one stays.)
 struct DataParser {
     const char* p;
     const char* end;
