@@ -21,6 +21,9 @@ void SkidEmitter::reflectShared(Reflector& r) {
 void SkidEmitter::update() {
     WheelCollider* w = getComponent<WheelCollider>();
     if (!w) return;
+    // With the clock stopped the wheel does not move: marks laid then would
+    // pile up on one spot and never age away (they count game time).
+    if (engine().deltaTime() <= 0) return;
     WheelHit hit;
     w->getGroundHit(hit);  // in the air: no collider, no slip
     currentFrictionValue = std::fabs(hit.sidewaysSlip);

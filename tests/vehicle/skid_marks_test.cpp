@@ -124,6 +124,24 @@ TEST(SkidMarks, StripsJoinQuadToQuadAndEachGoesTwoSecondsAfterItWasLaid) {
     for (GameObject* m : order) EXPECT_NEAR(gone[m] - laid[m], 120, 1) << "mark laid in frame " << laid[m];
 }
 
+// A pause (or a dialog that stops time) lays nothing: a long pause must not
+// grow the scene by two marks a frame that never age away.
+TEST(SkidMarks, NoMarksOrSoundsWhileTimeStands) {
+    Rolling t;
+    t.fl->skidAt = -1;
+    t.h.step(3);
+    const size_t marks = named(t, "Mark").size(), sounds = named(t, "Skid Sound").size();
+    ASSERT_GT(marks, 0u);
+    t.h->setTimeScale(0);
+    t.h.step(600);
+    EXPECT_LE(named(t, "Mark").size(), marks);
+    EXPECT_LE(named(t, "Skid Sound").size(), sounds);
+    // Time runs again: the strip goes on and the old marks still age away.
+    t.h->setTimeScale(1);
+    t.h.step();
+    EXPECT_FALSE(named(t, "Mark").empty());
+}
+
 TEST(SkidMarks, SoundsComeAtTheirRate) {
     Rolling t;
     t.fl->skidAt = -1;
