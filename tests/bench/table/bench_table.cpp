@@ -192,9 +192,10 @@ int main(int argc, char** argv) {
     fs::create_directories(dir);
     const std::string heavy = heaviestLevel();
     const int heavyN = std::atoi(heavy.c_str() + 5);
-    // Held accelerator once the intro has run.
+    // The autopilot drives the course after the intro, through the traffic, as
+    // a player would (a held accelerator soon gets stuck, and a stopped clock
+    // is not driving).
     const long long introFrames = 1045, driveFrames = 3600;
-    std::ofstream(dir + "/drive.json") << R"([{"frame": )" << introFrames << R"(, "key": "up", "down": true}])";
 
     std::vector<Row> rows = {
         {"main-thread CPU of a rendered Level3 frame (render only)", "ms", "<= 1.0", [](double v) { return v <= 1.0; }, {}},
@@ -231,8 +232,8 @@ int main(int argc, char** argv) {
 
         auto headless = [&](long long frames) {
             return runProcess({hauler, "--headless", "--scene", heavy, "--pref-int", "Level=" + std::to_string(heavyN),
-                               "--pref-int", "Truck=2", "--frames", std::to_string(frames), "--input",
-                               dir + "/drive.json", "--data-dir", dir + "/headless"});
+                               "--pref-int", "Truck=2", "--frames", std::to_string(frames), "--autopilot",
+                               "--data-dir", dir + "/headless"});
         };
         // The load and the intro are timed apart and taken off: the driving alone.
         const double before = headless(introFrames), all = headless(introFrames + driveFrames);
