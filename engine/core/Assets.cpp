@@ -339,6 +339,7 @@ std::shared_ptr<Mesh> Resources::readMesh(const std::string& path, std::string& 
 }
 
 bool Resources::rereadPixels(Texture& t) const {
+    if (t.pixels.size() >= size_t(t.width) * size_t(t.height) * 4) return true;
     if (t.path.empty()) return false;
     std::string bytes;
     const std::string full = resolve("resources/" + t.path + ".png");

@@ -126,8 +126,9 @@ public:
         for (auto& [key, asset] : cache_)
             if (key.compare(0, 4, "tex:") == 0) visit(static_cast<Texture&>(*asset));
     }
-    // Pixels of a texture read from the asset root again, after they were
-    // dropped; false when the file no longer holds an image of its size.
+    // Pixels of a texture read from the asset root again after they were
+    // dropped (nothing to do when it has them); false when they cannot be:
+    // a run-time texture, or a file that no longer holds an image of its size.
     bool rereadPixels(Texture& t) const;
 
 private:
