@@ -102,11 +102,11 @@ void GLRenderer::movedEntry(int idx) {
 // Moved or changed this frame: drawn on its own from now until still again.
 void GLRenderer::touchEntry(int idx) {
     MeshEntry& en = entries_[size_t(idx)];
+    if (en.touched != frame_) ++en.moves;
     en.touched = frame_;
     en.stableFrames = 0;
     if (!en.batch) return;
     leaveBatch(en);
-    ++en.kicks;
     en.dynIndex = int(dynamic_.size());
     dynamic_.push_back(idx);
 }
@@ -126,9 +126,10 @@ void GLRenderer::leaveBatch(MeshEntry& en) {
 }
 
 bool GLRenderer::batchable(const MeshEntry& en) const {
-    // Each time it left a batch it must stay still twice as long to rejoin:
-    // a body that settles comes back, one the game keeps moving stays out.
-    if (en.stableFrames < kStableFrames << std::min(en.kicks, kMaxBackoff)) return false;
+    // Still for longer the more frames it moved before: a body that settled
+    // joins after a while, one the game keeps moving (the truck) seldom
+    // does, and so seldom has its batch rebuilt.
+    if (en.stableFrames < std::min(kStableFrames * (1 + en.moves), kMaxStableFrames)) return false;
     const Material& m = firstMaterial(en.mr);
     auto* mf = en.mr->getComponent<MeshFilter>();
     if (m.transparent || !mf || !mf->mesh || mf->mesh->vertices.size() > kMaxBatchedVertices) return false;
@@ -234,13 +235,20 @@ void GLRenderer::syncScene() {
         if (batchable(en)) joinBatch(idx);
     }
 
+    // The cached still shadows are drawn again only for a caster that
+    // changed inside the square they cover.
+    const Frustum stillFr(lightViewProj_);
+    auto inStillMap = [&](const StaticBatch& b) {
+        return b.key.castShadows && !b.clusters.empty() && stillFr.visibleBox(b.lo, b.hi);
+    };
     for (StaticBatch* b : dirtyBatches_) {
-        if (b->key.castShadows) stillCastersChanged_ = true;
+        if (inStillMap(*b)) stillCastersChanged_ = true;
         if (b->members.empty()) {
             dropBatch(*b);
             batches_.erase(b->key);
         } else {
             buildBatch(*b);
+            if (inStillMap(*b)) stillCastersChanged_ = true;
         }
     }
     dirtyBatches_.clear();

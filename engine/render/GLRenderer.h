@@ -135,13 +135,13 @@ struct MeshEntry {
     int dynIndex = -1;     // in the list of meshes drawn on their own
     unsigned long long touched = 0;  // frame it last moved or changed
     int stableFrames = 0;
-    int kicks = 0;  // times it left a batch
+    int moves = 0;  // frames it moved or changed in
     const Mesh* mesh = nullptr;
     unsigned long long meshVersion = 0;
     Mat4 pose{0};  // world pose it was last drawn still at
 };
 constexpr int kStableFrames = 3;               // unmoved this long counts as still
-constexpr int kMaxBackoff = 6;                 // still 3 << 6 frames rejoins after any number of moves
+constexpr int kMaxStableFrames = 600;          // still this long joins after any number of moves
 constexpr float kBatchCell = 128.f;   // metres of world per batch
 constexpr float kClusterCell = 16.f;  // metres of world per cluster of a batch
 constexpr size_t kMaxBatchedVertices = 20000;  // bigger meshes draw on their own
