@@ -506,8 +506,12 @@ TEST_F(RenderTest, MovingMeshesMergeAndRestingOnesKeepTheirBatch) {
         rest->setPosition({0.5f, -1.5f + (f % 2 ? 1e-5f : 0.f), 8});
         if (f == 8 || f == 16 || f == 24) nudged->setPosition({2.5f, -1.5f + 0.05f * float(f / 8), 8});
         img = shot();
-        if (f == 7) EXPECT_EQ(e().renderer()->stats().draws, 2) << "the rig's parts; both squares in a batch";
-        if (f == 30) EXPECT_EQ(e().renderer()->stats().draws, 3) << "the nudged square on its own";
+        if (f == 7) {
+            EXPECT_EQ(e().renderer()->stats().draws, 2) << "the rig's parts; both squares in a batch";
+        }
+        if (f == 30) {
+            EXPECT_EQ(e().renderer()->stats().draws, 3) << "the nudged square on its own";
+        }
     }
     EXPECT_EQ(e().renderer()->stats().draws, 2) << "the nudged square back in the batch";
     EXPECT_TRUE(near(px(img, {-3, 1.59f, 8}), kRed));
