@@ -142,7 +142,7 @@ struct MeshEntry {
 };
 constexpr int kStableFrames = 3;               // unmoved this long counts as still
 constexpr int kMaxStableFrames = 600;          // still this long joins after any number of moves
-constexpr float kBatchCell = 128.f;   // metres of world per batch
+constexpr float kBatchCell = 256.f;   // metres of world per batch: clusters do the culling
 constexpr float kClusterCell = 16.f;  // metres of world per cluster of a batch
 constexpr size_t kMaxBatchedVertices = 20000;  // bigger meshes draw on their own
 constexpr size_t kMaxMergedVertices = 400;     // moving meshes up to this size are merged each frame
