@@ -47,6 +47,10 @@ PhysicsWorld::PhysicsWorld(Engine& e) : impl_(std::make_unique<PhysicsImpl>(e)) 
     I.config = std::make_unique<btDefaultCollisionConfiguration>();
     I.dispatcher = std::make_unique<btCollisionDispatcher>(I.config.get());
     I.broadphase = std::make_unique<btDbvtBroadphase>();
+    // A moving proxy's tree leaf reaches ahead by half its size along its
+    // motion: a car refiles (and searches the trees for new pairs) every few
+    // steps instead of every one. Contacts are still the narrow phase's.
+    I.broadphase->m_prediction = 1;
     I.solver = std::make_unique<btSequentialImpulseConstraintSolver>();
     I.world = std::make_unique<btDiscreteDynamicsWorld>(I.dispatcher.get(), I.broadphase.get(), I.solver.get(),
                                                         I.config.get());
