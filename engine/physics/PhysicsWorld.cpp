@@ -365,19 +365,18 @@ void PhysicsImpl::syncAll(bool full) {
             if (!removed) ++i;
         }
     } else {
-        scratch.assign(fresh.begin(), fresh.end());
+        // Each record once, marked as it is listed (before any is polled):
+        // polling may free it, and a second visit would read freed memory.
+        scratch.clear();
+        for (ColliderRec* c : fresh) listOnce(c);
         if (full)
             for (auto& b : bodies) {
-                scratch.insert(scratch.end(), b->solids.begin(), b->solids.end());
-                scratch.insert(scratch.end(), b->triggers.begin(), b->triggers.end());
+                for (ColliderRec* c : b->solids) listOnce(c);
+                for (ColliderRec* c : b->triggers) listOnce(c);
             }
         for (Transform* t : moved)
-            if (t) collidersUnder(t, scratch, full);
-        // Each record once: polling may free it, and a second visit would read freed memory.
-        std::sort(scratch.begin(), scratch.end());
-        scratch.erase(std::unique(scratch.begin(), scratch.end()), scratch.end());
+            if (t) collidersUnder(t, full);
         for (ColliderRec* c : scratch) {
-            c->polled = syncs;
             bool removed = false;
             pollCollider(*c, removed);
         }
@@ -391,7 +390,13 @@ void PhysicsImpl::syncAll(bool full) {
     if (full) syncJoints();
 }
 
-void PhysicsImpl::collidersUnder(Transform* t, std::vector<ColliderRec*>& out, bool ofBodies) {
+void PhysicsImpl::listOnce(ColliderRec* c) {
+    if (c->polled == syncs) return;
+    c->polled = syncs;
+    scratch.push_back(c);
+}
+
+void PhysicsImpl::collidersUnder(Transform* t, bool ofBodies) {
     // Colliders of a body follow it at the next step, not before: a light
     // sync leaves them (and everything below a body) to the full one.
     if (!ofBodies && bodyByObject.count(t->gameObject())) return;
@@ -402,9 +407,9 @@ void PhysicsImpl::collidersUnder(Transform* t, std::vector<ColliderRec*>& out, b
         const void* id = comp->typeId();
         if (std::find(std::begin(kColliderTypes), std::end(kColliderTypes), id) == std::end(kColliderTypes)) continue;
         auto* pc = static_cast<PhysicsCollider*>(comp.get());
-        if (pc->world_ == owner && pc->rec_ && (ofBodies || !pc->rec_->body)) out.push_back(pc->rec_);
+        if (pc->world_ == owner && pc->rec_ && (ofBodies || !pc->rec_->body)) listOnce(pc->rec_);
     }
-    for (Transform* k : t->children()) collidersUnder(k, out, ofBodies);
+    for (Transform* k : t->children()) collidersUnder(k, ofBodies);
 }
 
 void PhysicsImpl::pollBody(BodyRec& b) {

@@ -198,7 +198,7 @@ struct ColliderRec {
     btTransform local = btTransform::getIdentity();  // shape frame in the body object's frame
     unsigned long long stamp = ~0ull;
     bool needsResolve = true;
-    unsigned long long polled = 0;  // the sync that last looked at it
+    unsigned long long polled = 0;  // the sync that last listed it for a poll
 };
 
 struct WheelRec {
@@ -347,7 +347,9 @@ struct PhysicsImpl {
     void syncAll(bool full);
     void pollBody(BodyRec& b);
     void pollCollider(ColliderRec& c, bool& removed);
-    void collidersUnder(Transform* t, std::vector<ColliderRec*>& out, bool ofBodies);
+    // Lists the colliders under t for this sync's poll, each once.
+    void collidersUnder(Transform* t, bool ofBodies);
+    void listOnce(ColliderRec* c);
     void resolveCollider(ColliderRec& c);
     void rebuildBody(BodyRec& b);
     void removeBodyFromWorld(BodyRec& b);
