@@ -386,7 +386,17 @@ bool PhysicsImpl::raycast(const Ray& ray, RaycastHit& hit, const RayQuery& q, Co
     maxD = std::min(maxD, 1e5f);
     if (sync) syncAll(false);
     if (aabbsStale) {
-        world->updateAabbs();
+        // Only what the step integrated moved since its collision pass: the
+        // dynamic bodies (their triggers are placed after the step). Not the
+        // world's whole list, thousands of static things and fifty cars.
+        stepMoved.clear();
+        for (auto& b : bodies)
+            if (b->body && b->inWorld && !b->kinematic && b->body->isActive()) stepMoved.push_back(b->body.get());
+        // In the world's order, as its own pass would, so pairs are found alike.
+        std::sort(stepMoved.begin(), stepMoved.end(), [](const btCollisionObject* x, const btCollisionObject* y) {
+            return x->getWorldArrayIndex() < y->getWorldArrayIndex();
+        });
+        for (btCollisionObject* o : stepMoved) world->updateSingleAabb(o);
         aabbsStale = false;
         rayGridMoved = true;
     }

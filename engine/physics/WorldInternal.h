@@ -330,6 +330,7 @@ struct PhysicsImpl {
     unsigned long long steps = 0;
     bool eventsDelivered = false;
     bool aabbsStale = false;
+    std::vector<btCollisionObject*> stepMoved;  // bodies whose bounds a ray brings up to date
     std::vector<BodyRec*> pullOrder;
 
     std::map<PairKey, PairState> pairs;
