@@ -760,9 +760,12 @@ void PhysicsImpl::placeBodyTriggers(BodyRec& b) {
     for (ColliderRec* c : b.triggers) {
         if (!c->object) continue;
         c->object->setWorldTransform(objT * c->local);
-        if (c->objectInWorld) world->updateSingleAabb(c->object.get());
+        if (c->objectInWorld) {
+            world->updateSingleAabb(c->object.get());
+            // Only these moved: the grid's other entries stay as they are.
+            rayGrid.file(c->object.get(), &c->tag, true);
+        }
     }
-    rayGridMoved = true;
 }
 
 void PhysicsImpl::pushBodies(float dt) {
