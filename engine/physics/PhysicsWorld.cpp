@@ -31,6 +31,36 @@ void eraseRec(V& v, P* p) {
         }
 }
 
+// Bullet's pass over the bounds walks every object of the world for the few
+// that can be awake. Static things sleep for good (placing one updates its
+// bounds there and then), so only bodies and their triggers are looked at,
+// in the world's order, as Bullet's own pass would take them.
+class StepWorld final : public btDiscreteDynamicsWorld {
+public:
+    StepWorld(PhysicsImpl& impl, btDispatcher* d, btBroadphaseInterface* b, btConstraintSolver* s,
+              btCollisionConfiguration* c)
+        : btDiscreteDynamicsWorld(d, b, s, c), impl_(impl) {}
+
+    void updateAabbs() override {
+        auto& list = impl_.awakeCandidates;
+        list.clear();
+        // Kinematic bodies have no mass and so count as static to Bullet: ours, not its list of movers.
+        for (auto& b : impl_.bodies) {
+            if (b->body && b->inWorld) list.push_back(b->body.get());
+            for (ColliderRec* t : b->triggers)
+                if (t->object && t->objectInWorld) list.push_back(t->object.get());
+        }
+        std::sort(list.begin(), list.end(), [](const btCollisionObject* x, const btCollisionObject* y) {
+            return x->getWorldArrayIndex() < y->getWorldArrayIndex();
+        });
+        for (btCollisionObject* o : list)
+            if (m_forceUpdateAllAabbs || o->isActive()) updateSingleAabb(o);
+    }
+
+private:
+    PhysicsImpl& impl_;
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -52,8 +82,7 @@ PhysicsWorld::PhysicsWorld(Engine& e) : impl_(std::make_unique<PhysicsImpl>(e)) 
     // steps instead of every one. Contacts are still the narrow phase's.
     I.broadphase->m_prediction = 1;
     I.solver = std::make_unique<btSequentialImpulseConstraintSolver>();
-    I.world = std::make_unique<btDiscreteDynamicsWorld>(I.dispatcher.get(), I.broadphase.get(), I.solver.get(),
-                                                        I.config.get());
+    I.world = std::make_unique<StepWorld>(I, I.dispatcher.get(), I.broadphase.get(), I.solver.get(), I.config.get());
     I.world->setGravity(toBt(I.gravity));
     // Static things keep their bounds until they move; we update them then.
     I.world->setForceUpdateAllAabbs(false);

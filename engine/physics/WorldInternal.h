@@ -330,6 +330,7 @@ struct PhysicsImpl {
     unsigned long long steps = 0;
     bool eventsDelivered = false;
     bool aabbsStale = false;
+    std::vector<btCollisionObject*> awakeCandidates;  // the step's bounds pass: bodies and their triggers
     std::vector<btCollisionObject*> stepMoved;  // bodies whose bounds a ray brings up to date
     std::vector<BodyRec*> pullOrder;
 
