@@ -57,6 +57,16 @@ public:
             if (m_forceUpdateAllAabbs || o->isActive()) updateSingleAabb(o);
     }
 
+protected:
+    // Also over the world's every object in Bullet; only bodies can be kinematic.
+    void saveKinematicState(btScalar timeStep) override {
+        for (auto& b : impl_.bodies) {
+            btRigidBody* body = b->body.get();
+            if (body && b->inWorld && body->getActivationState() != ISLAND_SLEEPING && body->isKinematicObject())
+                body->saveKinematicState(timeStep);
+        }
+    }
+
 private:
     PhysicsImpl& impl_;
 };
