@@ -4,6 +4,6 @@ export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:detect_stack_use_after_retur
 export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$supp/ubsan.supp"
 export SDL_VIDEODRIVER="${SDL_VIDEODRIVER:-offscreen}"
-# The software GL driver draws on the calling thread and keeps no shader cache
-# thread: fewer threads for the leak checker to stop at exit.
-export LP_NUM_THREADS=0 MESA_SHADER_CACHE_DISABLE=true
+# The software GL driver draws on the calling thread: fewer threads for the
+# leak checker to stop at exit. (Its shader cache stays: program binaries need it.)
+export LP_NUM_THREADS=0
