@@ -107,7 +107,11 @@ void Prefs::report(LogLevel level, const std::string& text) {
 }
 
 void Prefs::disconnect() {
-    for (sqlite3_stmt** st : {&upsert_, &begin_, &end_, &rollback_}) {
+    for (sqlite3_stmt*& st : upserts_) {
+        if (st) sqlite3_finalize(st);
+        st = nullptr;
+    }
+    for (sqlite3_stmt** st : {&begin_, &end_, &rollback_}) {
         if (*st) sqlite3_finalize(*st);
         *st = nullptr;
     }
@@ -138,8 +142,6 @@ bool Prefs::readStored(sqlite3* db, int& rc) {
     if (!hasTable(db, rc)) {
         if (rc != SQLITE_OK) return false;
         if (sqlite3_db_readonly(db, "main") != 1) {
-            // Small pages for a small table: a commit writes less to the WAL.
-            sqlite3_exec(db, "PRAGMA page_size=1024", nullptr, nullptr, nullptr);
             rc = sqlite3_exec(db, "CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY, type INTEGER NOT NULL, value) WITHOUT ROWID", nullptr,
                               nullptr, nullptr);
             if (rc != SQLITE_OK) return false;
@@ -185,10 +187,15 @@ bool Prefs::connect(int busyMs, bool firstOpen) {
     std::string why;
     for (int attempt = 0; attempt < 2; ++attempt) {
         sqlite3* db = nullptr;
-        rc = sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        // Only the game's thread uses the connection: SQLite's own mutex is not needed.
+        rc = sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
         if (rc == SQLITE_OK) {
             sqlite3_extended_result_codes(db, 1);
             sqlite3_busy_timeout(db, busyMs);
+            // Small pages for a small table: a commit writes a quarter of the
+            // bytes to the log. Only a new, empty file takes it, and only
+            // before the switch to the log writes its first page.
+            sqlite3_exec(db, "PRAGMA page_size=1024", nullptr, nullptr, nullptr);
             rc = sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
             if (rc == SQLITE_OK) rc = sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
             if (rc == SQLITE_OK && readStored(db, rc)) {
@@ -201,13 +208,10 @@ bool Prefs::connect(int busyMs, bool firstOpen) {
                 }
                 sqlite3_busy_timeout(db, 0);  // commits never wait
                 db_ = db;
-                sqlite3_prepare_v3(db_, "INSERT INTO prefs (key, type, value) VALUES (?, ?, ?) "
-                                   "ON CONFLICT(key) DO UPDATE SET type = excluded.type, value = excluded.value", -1,
-                                   SQLITE_PREPARE_PERSISTENT, &upsert_, nullptr);
                 sqlite3_prepare_v3(db_, "BEGIN IMMEDIATE", -1, SQLITE_PREPARE_PERSISTENT, &begin_, nullptr);
                 sqlite3_prepare_v3(db_, "COMMIT", -1, SQLITE_PREPARE_PERSISTENT, &end_, nullptr);
                 sqlite3_prepare_v3(db_, "ROLLBACK", -1, SQLITE_PREPARE_PERSISTENT, &rollback_, nullptr);
-                if (!upsert_ || !begin_ || !end_ || !rollback_) {
+                if (!upsertRows(1) || !begin_ || !end_ || !rollback_) {
                     why = describe(sqlite3_errcode(db_), db_);
                     disconnect();
                     break;
@@ -332,6 +336,17 @@ void Prefs::failed(const std::string& why) {
     }
 }
 
+sqlite3_stmt* Prefs::upsertRows(int n) {
+    sqlite3_stmt*& st = upserts_[n - 1];
+    if (!st) {
+        std::string sql = "INSERT INTO prefs (key, type, value) VALUES (?, ?, ?)";
+        for (int r = 1; r < n; ++r) sql += ", (?, ?, ?)";
+        sql += " ON CONFLICT(key) DO UPDATE SET type = excluded.type, value = excluded.value";
+        sqlite3_prepare_v3(db_, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr);
+    }
+    return st;
+}
+
 bool Prefs::writePending() {
     if (!db_) return false;
     // One transaction: a killed process never leaves half of a change.
@@ -341,24 +356,37 @@ bool Prefs::writePending() {
         failed(describe(rc, db_));
         return false;
     }
+    toWrite_.clear();
     for (auto it : dirty_) {
         const Entry& en = it->second;
-        if (en.inStore && same(en.stored, en.value)) continue;  // back to what is stored
-        sqlite3_bind_text(upsert_, 1, it->first.data(), (int)it->first.size(), SQLITE_STATIC);
-        if (auto* i = std::get_if<int32_t>(&en.value)) {
-            sqlite3_bind_int(upsert_, 2, 0);
-            sqlite3_bind_int(upsert_, 3, *i);
-        } else if (auto* f = std::get_if<float>(&en.value)) {
-            sqlite3_bind_int(upsert_, 2, 1);
-            sqlite3_bind_double(upsert_, 3, *f);
-        } else {
-            const std::string& s = std::get<std::string>(en.value);
-            sqlite3_bind_int(upsert_, 2, 2);
-            sqlite3_bind_text(upsert_, 3, s.data(), (int)s.size(), SQLITE_STATIC);
+        if (!en.inStore || !same(en.stored, en.value)) toWrite_.push_back(it);  // else back to what is stored
+    }
+    // All rows in one statement where it can be: most of a row's cost is the
+    // statement's own start and end.
+    for (size_t at = 0; at < toWrite_.size() && rc == SQLITE_DONE;) {
+        int n = int(std::min<size_t>(toWrite_.size() - at, kRowsPerStatement));
+        sqlite3_stmt* st = upsertRows(n);
+        if (!st) st = upsertRows(n = 1);
+        for (int r = 0; r < n; ++r) {
+            const auto it = toWrite_[at + size_t(r)];
+            const Entry& en = it->second;
+            const int p = 3 * r;
+            sqlite3_bind_text(st, p + 1, it->first.data(), (int)it->first.size(), SQLITE_STATIC);
+            if (auto* i = std::get_if<int32_t>(&en.value)) {
+                sqlite3_bind_int(st, p + 2, 0);
+                sqlite3_bind_int(st, p + 3, *i);
+            } else if (auto* f = std::get_if<float>(&en.value)) {
+                sqlite3_bind_int(st, p + 2, 1);
+                sqlite3_bind_double(st, p + 3, *f);
+            } else {
+                const std::string& s = std::get<std::string>(en.value);
+                sqlite3_bind_int(st, p + 2, 2);
+                sqlite3_bind_text(st, p + 3, s.data(), (int)s.size(), SQLITE_STATIC);
+            }
         }
-        rc = sqlite3_step(upsert_);
-        sqlite3_reset(upsert_);
-        if (rc != SQLITE_DONE) break;
+        rc = sqlite3_step(st);
+        sqlite3_reset(st);
+        at += size_t(n);
     }
     if (rc == SQLITE_DONE) {
         rc = sqlite3_step(end_);

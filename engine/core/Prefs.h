@@ -72,6 +72,8 @@ private:
     void disconnect();
     bool readStored(sqlite3* db, int& rc);
     bool writePending();
+    sqlite3_stmt* upsertRows(int n);
+    std::vector<Entries::iterator> toWrite_;
     void failed(const std::string& why);
     void report(LogLevel level, const std::string& text);
     std::string describe(int rc, sqlite3* db) const;
@@ -79,7 +81,9 @@ private:
     Entries entries_;
     std::vector<Entries::iterator> dirty_;
     sqlite3* db_ = nullptr;
-    sqlite3_stmt* upsert_ = nullptr;
+    // upserts_[n - 1] writes n rows in one statement, prepared when first needed.
+    static constexpr int kRowsPerStatement = 32;
+    sqlite3_stmt* upserts_[kRowsPerStatement] = {};
     sqlite3_stmt* begin_ = nullptr;
     sqlite3_stmt* end_ = nullptr;
     sqlite3_stmt* rollback_ = nullptr;

@@ -63,7 +63,7 @@ void BM_SqliteBareCommit1Key(benchmark::State& st) {
     std::filesystem::create_directories(dir);
     sqlite3* db = nullptr;
     sqlite3_open((dir + "/bare.db").c_str(), &db);
-    sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
+    sqlite3_exec(db, "PRAGMA page_size=1024; PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
                      "CREATE TABLE t (key TEXT PRIMARY KEY, type INTEGER NOT NULL, value) WITHOUT ROWID", nullptr, nullptr, nullptr);
     sqlite3_stmt *begin, *put, *end;
     sqlite3_prepare_v2(db, "BEGIN IMMEDIATE", -1, &begin, nullptr);

@@ -88,3 +88,75 @@ TEST(PrefsFaults, TheLogCaptureStaysBounded) {
 }
 
 }  // namespace
+
+// A new store is made of small pages (a commit writes one small page to the
+// log); an old store keeps its pages and its rows.
+TEST(PrefsFaults, ANewStoreHasSmallPagesAnOldOneKeepsItsOwn) {
+    auto pageSize = [](const std::string& path) {
+        sqlite3* db = nullptr;
+        sqlite3_open(path.c_str(), &db);
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, "PRAGMA page_size", -1, &st, nullptr);
+        int n = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : -1;
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+        return n;
+    };
+    const std::string dir = testing_support::tempDir("prefspages");
+    {
+        Prefs p;
+        ASSERT_TRUE(p.open(dir + "/new.db", nullptr));
+        p.setInt("Level", 3);
+        p.commit();
+    }
+    EXPECT_EQ(pageSize(dir + "/new.db"), 1024);
+
+    sqlite3* old = nullptr;
+    ASSERT_EQ(sqlite3_open((dir + "/old.db").c_str(), &old), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(old, "PRAGMA page_size=4096; PRAGMA journal_mode=WAL;"
+                                "CREATE TABLE prefs (key TEXT PRIMARY KEY, type INTEGER NOT NULL, value) WITHOUT ROWID;"
+                                "INSERT INTO prefs VALUES ('Level', 0, 7)",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(old);
+    Prefs p;
+    ASSERT_TRUE(p.open(dir + "/old.db", nullptr));
+    EXPECT_EQ(p.getInt("Level"), 7);
+    p.setInt("Level", 8);
+    p.commit();
+    p.close();
+    EXPECT_EQ(pageSize(dir + "/old.db"), 4096);
+    Prefs again;
+    ASSERT_TRUE(again.open(dir + "/old.db", nullptr));
+    EXPECT_EQ(again.getInt("Level"), 8);
+}
+
+// One frame changing more keys than one statement writes, of every type,
+// some set back to what is stored: all land, in one transaction.
+TEST(PrefsFaults, AFrameOfManyChangesLandsWhole) {
+    const std::string path = testing_support::tempDir("prefsmany") + "/prefs.db";
+    {
+        Prefs p;
+        ASSERT_TRUE(p.open(path, nullptr));
+        p.setInt("k0", 5);
+        p.commit();
+        for (int k = 0; k < 75; ++k) {
+            const std::string key = "k" + std::to_string(k);
+            if (k % 3 == 0) p.setInt(key, k);
+            else if (k % 3 == 1) p.setFloat(key, k + 0.5f);
+            else p.setString(key, std::string(size_t(k), 'x'));
+        }
+        p.setInt("k0", 5);  // back to what is stored
+        p.commit();
+        EXPECT_FALSE(p.dirty());
+    }
+    Prefs again;
+    ASSERT_TRUE(again.open(path, nullptr));
+    EXPECT_EQ(again.getInt("k0"), 5);
+    for (int k = 1; k < 75; ++k) {
+        const std::string key = "k" + std::to_string(k);
+        if (k % 3 == 0) EXPECT_EQ(again.getInt(key), k) << key;
+        else if (k % 3 == 1) EXPECT_EQ(again.getFloat(key), k + 0.5f) << key;
+        else EXPECT_EQ(again.getString(key), std::string(size_t(k), 'x')) << key;
+    }
+}
