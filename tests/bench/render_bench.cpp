@@ -23,13 +23,9 @@ using namespace eng;
 
 namespace {
 
+using bench::TimedRenderer;
 using bench::Window;
 
-double threadCpuMs() {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
-}
 // Every thread of the process: a software rasteriser's workers included.
 double processCpuMs() {
     rusage ru{};
@@ -100,23 +96,6 @@ void BM_RenderSceneFrame(benchmark::State& st, const char* scene) {
 BENCHMARK_CAPTURE(BM_RenderSceneFrame, Demo, "Demo")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_RenderSceneFrame, Level1, "Level1")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_RenderSceneFrame, Level3, "Level3")->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// The main thread's CPU time of the render call alone.
-class TimedRenderer : public IRenderer {
-public:
-    explicit TimedRenderer(std::unique_ptr<IRenderer> r) : inner_(std::move(r)) {}
-    void render(Engine& e) override {
-        const double t0 = threadCpuMs();
-        inner_->render(e);
-        last = threadCpuMs() - t0;
-    }
-    bool screenshot(Engine& e, const std::string& p) override { return inner_->screenshot(e, p); }
-    RenderStats stats() const override { return inner_->stats(); }
-    double last = 0;
-
-private:
-    std::unique_ptr<IRenderer> inner_;
-};
 
 // A level as the figure table renders it (its truck, the intro flight after
 // the first frames), and where the frame goes: render submission on the main

@@ -35,33 +35,13 @@ namespace {
 double nowMs() {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
-double threadCpuMs() {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
-}
 double median(std::vector<double> v) {
     if (v.empty()) return 0;
     std::sort(v.begin(), v.end());
     return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
-// Counts the main thread's CPU time spent in render submission.
-class TimedRenderer : public IRenderer {
-public:
-    explicit TimedRenderer(std::unique_ptr<IRenderer> r) : inner_(std::move(r)) {}
-    void render(Engine& e) override {
-        const double t0 = threadCpuMs();
-        inner_->render(e);
-        last = threadCpuMs() - t0;
-    }
-    bool screenshot(Engine& e, const std::string& p) override { return inner_->screenshot(e, p); }
-    double last = 0;
-
-private:
-    std::unique_ptr<IRenderer> inner_;
-};
-
+using bench::TimedRenderer;
 using bench::Window;
 
 double bareFrameMs() {
