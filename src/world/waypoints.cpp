@@ -30,16 +30,23 @@ void waypoints::start() {
 }
 
 // Fifty cars cast every frame: they look at the world as the frame's physics
-// left it rather than bring it in line for each ray.
-bool waypoints::lookAhead() {
+// left it rather than bring it in line for each ray. The ray starts inside the
+// car's own box, which can never be the thing ahead: its body is passed over
+// without a test.
+bool waypoints::lookAhead(const Rigidbody* self) {
     const Ray ray{transform()->position() + math::up() * kRayLift, transform()->forward()};
-    if (PhysicsWorld* pw = PhysicsWorld::of(engine())) {
+    IPhysics* phys = engine().physics();
+    if (phys != physicsSeen) {
+        physicsSeen = phys;
+        physicsWorld = phys ? PhysicsWorld::of(engine()) : nullptr;
+    }
+    if (physicsWorld) {
         RayQuery q;
         q.maxDistance = kLookAhead;
         q.sync = false;
-        return pw->raycast(ray, hit, q);
+        q.ignoreBody = self;
+        return physicsWorld->raycast(ray, hit, q);
     }
-    IPhysics* phys = engine().physics();
     return phys && phys->raycast(ray, hit, kLookAhead);
 }
 
@@ -53,7 +60,7 @@ void waypoints::update() {
     Rigidbody* rb = getComponent<Rigidbody>();
     if (rb) rb->drag = 0;
 
-    if (lookAhead()) {
+    if (lookAhead(rb)) {
         GameObject* g = hit.gameObject;
         if (g && (g->compareTag(game::tag::Collider) || g->compareTag(game::tag::traffic))) {
             engine().log().info(g->name);

@@ -9,6 +9,10 @@
 #include "engine/core/Physics.h"
 
 class HudCameraScript;
+namespace eng {
+class PhysicsWorld;
+class Rigidbody;
+}  // namespace eng
 
 class waypoints : public eng::Behaviour {
     HAULER_COMPONENT(waypoints)
@@ -37,8 +41,11 @@ public:
 private:
     eng::Routine WaitYar();
     eng::Transform* marker(int i) const;
-    bool lookAhead();
+    bool lookAhead(const eng::Rigidbody* self);
     eng::Ref<eng::GameObject> hudCameraObj;
     eng::Ref<HudCameraScript> hudScript;
     eng::RaycastHit hit;
+    // The engine's physics, told apart from other back-ends once, not per ray.
+    eng::IPhysics* physicsSeen = nullptr;
+    eng::PhysicsWorld* physicsWorld = nullptr;
 };
