@@ -18,6 +18,8 @@ class Behaviour : public Component {
 public:
     ~Behaviour() override;
     bool isBehaviour() const override { return true; }
+    // Told exactly by each class's HAULER_COMPONENT; one without it may have them.
+    bool hasPointerHooks() const override { return true; }
 
     // Hooks (awake, onEnable, onDisable, onDestroy come from Component).
     virtual void start() {}

@@ -96,6 +96,7 @@ void Engine::componentAdded(Component* c) {
         updaters_.push_back({ref, b});
         laters_.push_back({ref, b});
         guiHooks_.push_back({ref, b});
+        if (b->hasPointerHooks()) pointerHooked_.push_back({ref, b});
         // The full list serves only a failed scene load: it is swept when it has doubled.
         if (behaviours_.size() > 2 * behavioursSwept_ + 64) {
             std::erase_if(behaviours_, [](const ListedBehaviour& e) { return e.ref.expired() || e.b->isDead(); });
@@ -441,8 +442,13 @@ void Engine::pointerHooks() {
     if (!physics_) return;
     GameObject* over = nullptr;
     if (Camera* cam = mainCamera(); cam && !input_.blocked()) {
+        // With no behaviour to tell, nothing is under the pointer (the ray crosses
+        // the whole level); the world is left as the cast would have left it.
+        std::erase_if(pointerHooked_, [](const ListedBehaviour& e) { return e.ref.expired() || e.b->isDead(); });
         RaycastHit hit;
-        if (physics_->raycast(cam->screenPointToRay(input_.primaryPosition()), hit) && hit.gameObject) over = hit.gameObject;
+        if (pointerHooked_.empty()) physics_->prepareQueries();
+        else if (physics_->raycast(cam->screenPointToRay(input_.primaryPosition()), hit) && hit.gameObject)
+            over = hit.gameObject;
     }
     auto send = [&](GameObject* o, void (Behaviour::*hook)()) {
         if (!o || o->isDestroying()) return;

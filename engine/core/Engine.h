@@ -215,6 +215,8 @@ private:
     size_t behavioursSwept_ = 0;
     // The behaviours whose update, lateUpdate and onGUI the frame calls.
     std::vector<ListedBehaviour> updaters_, laters_, guiHooks_;
+    // Those with pointer hooks: without any, the pointer's ray is not cast.
+    std::vector<ListedBehaviour> pointerHooked_;
     template <class Call>
     void runHook(std::vector<ListedBehaviour>& list, unsigned char absent, const char* what, Call&& call);
     std::vector<std::weak_ptr<Component>> routineOwners_;

@@ -34,13 +34,32 @@ protected:
     bool destroying_ = false;
 };
 
+class Behaviour;
+
+// Whether a class of behaviour has a pointer hook of its own: a hook declared
+// below Behaviour has the deriving class in its member type.
+template <class T>
+constexpr bool ownPointerHooks() {
+    if constexpr (std::is_base_of_v<Behaviour, T>) {
+        using Inherited = void (Behaviour::*)();
+        return !(std::is_same_v<decltype(&T::onPointerEnter), Inherited> &&
+                 std::is_same_v<decltype(&T::onPointerExit), Inherited> &&
+                 std::is_same_v<decltype(&T::onPointerDown), Inherited> &&
+                 std::is_same_v<decltype(&T::onPointerUp), Inherited> &&
+                 std::is_same_v<decltype(&T::onPointerClick), Inherited>);
+    } else {
+        return false;
+    }
+}
+
 // Declares the type name used in scene data and dumps.
 #define HAULER_COMPONENT(Class)                                          \
 public:                                                                  \
     static constexpr const char* kTypeName = #Class;                     \
     const char* typeName() const override { return kTypeName; }          \
     static const void* staticTypeId() { static const char id = 0; return &id; } \
-    const void* typeId() const override { return staticTypeId(); }
+    const void* typeId() const override { return staticTypeId(); }      \
+    bool hasPointerHooks() const override { return ::eng::ownPointerHooks<Class>(); }
 
 class Component : public Object {
 public:
@@ -75,6 +94,8 @@ public:
     virtual void onLoaded() {}
     // Components that take part in the per-frame hooks.
     virtual bool isBehaviour() const { return false; }
+    // A behaviour with any pointer hook (the engine casts the pointer's ray for those).
+    virtual bool hasPointerHooks() const { return false; }
 
     std::string id;  // scene-data id, for references
     // For loaders: the enabled flag as data says, without hooks.

@@ -69,6 +69,9 @@ public:
     virtual bool raycast(const Ray& ray, RaycastHit& hit, float maxDistance = 1e30f,
                          int layerMask = kDefaultRaycastMask) = 0;
     virtual Vec3 gravity() const = 0;
+    // Brings the world in line for queries as a ray cast does first, without
+    // casting one: a cast left out leaves the world as it would have been.
+    virtual void prepareQueries() {}
     // Everything of a scene is about to go away.
     virtual void clear() {}
 };

@@ -899,6 +899,8 @@ bool PhysicsWorld::raycast(const Ray& ray, RaycastHit& hit, float maxDistance, i
     return impl_->raycast(ray, hit, q);
 }
 
+void PhysicsWorld::prepareQueries() { impl_->prepareRays(true); }
+
 bool PhysicsWorld::raycast(const Ray& ray, RaycastHit& hit, const RayQuery& q) {
     return impl_->raycast(ray, hit, q, nullptr, q.sync);
 }

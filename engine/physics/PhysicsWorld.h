@@ -43,6 +43,7 @@ public:
     void simulate(double frameGameTime) override;
     bool raycast(const Ray& ray, RaycastHit& hit, float maxDistance = 1e30f,
                  int layerMask = kDefaultRaycastMask) override;
+    void prepareQueries() override;
     bool raycast(const Ray& ray, RaycastHit& hit, const RayQuery& q);
     Vec3 gravity() const override;
     void setGravity(Vec3 g);

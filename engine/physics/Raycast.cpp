@@ -373,17 +373,7 @@ void RayGrid::refileMoving() {
     }
 }
 
-bool PhysicsImpl::raycast(const Ray& ray, RaycastHit& hit, const RayQuery& q, ColliderRec** hitRec, bool sync) {
-    hit = RaycastHit{};
-    Vec3 dir = ray.direction;
-    float len = glm::length(dir);
-    if (!(len > 1e-12f) || !std::isfinite(len)) return false;
-    dir /= len;
-    if (!std::isfinite(ray.origin.x) || !std::isfinite(ray.origin.y) || !std::isfinite(ray.origin.z)) return false;
-    float maxD = q.maxDistance;
-    if (!(maxD > 0)) return false;
-    // "Unlimited" is far beyond any level.
-    maxD = std::min(maxD, 1e5f);
+void PhysicsImpl::prepareRays(bool sync) {
     if (sync) syncAll(false);
     if (aabbsStale) {
         // Only what the step integrated moved since its collision pass: the
@@ -404,6 +394,20 @@ bool PhysicsImpl::raycast(const Ray& ray, RaycastHit& hit, const RayQuery& q, Co
         rayGrid.refileMoving();
         rayGridMoved = false;
     }
+}
+
+bool PhysicsImpl::raycast(const Ray& ray, RaycastHit& hit, const RayQuery& q, ColliderRec** hitRec, bool sync) {
+    hit = RaycastHit{};
+    Vec3 dir = ray.direction;
+    float len = glm::length(dir);
+    if (!(len > 1e-12f) || !std::isfinite(len)) return false;
+    dir /= len;
+    if (!std::isfinite(ray.origin.x) || !std::isfinite(ray.origin.y) || !std::isfinite(ray.origin.z)) return false;
+    float maxD = q.maxDistance;
+    if (!(maxD > 0)) return false;
+    // "Unlimited" is far beyond any level.
+    maxD = std::min(maxD, 1e5f);
+    prepareRays(sync);
     btVector3 from = toBt(ray.origin), d = toBt(dir);
     BroadphaseRay cb(q, from, d, maxD);
     // The height the ray spans: most rays run level, above or below most things.

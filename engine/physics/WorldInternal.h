@@ -384,6 +384,8 @@ struct PhysicsImpl {
 
     // rays
     bool raycast(const Ray& ray, RaycastHit& hit, const RayQuery& q, ColliderRec** hitRec = nullptr, bool sync = true);
+    // What a ray needs first: the game's changes (when sync), moved bounds, the grid.
+    void prepareRays(bool sync);
 };
 
 // Shapes (Shapes.cpp).

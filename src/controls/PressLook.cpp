@@ -15,7 +15,8 @@ void PressLook::reflect(Reflector& r) {
 void PressLook::update() {
     Input& in = engine().input();
     auto* sr = getComponent<SpriteRenderer>();
-    if (menus::castPointer(engine(), rayCamera(), hit) && in.primaryDown() && hit.gameObject == gameObject())
+    if (!in.primaryDown()) menus::passPointer(engine(), rayCamera());
+    else if (menus::castPointer(engine(), rayCamera(), hit) && hit.gameObject == gameObject())
         if (sr) sr->sprite = pressBtnSprite;
     if (in.primaryUp() && sr) sr->sprite = normalBtnSprite;
 }

@@ -160,6 +160,11 @@ void HudCameraScript::helpStep() {
 
 void HudCameraScript::mouseStep() {
     Input& in = engine().input();
+    // Only a press or a release over a button acts.
+    if (isPause || !(in.primaryUp() || in.primaryDown())) {
+        menus::passPointer(engine(), HudCamera.get());
+        return;
+    }
     if (!menus::castPointer(engine(), HudCamera.get(), hit)) return;
     if (in.primaryUp() && !isPause) {
         BtnFunctions(hit);

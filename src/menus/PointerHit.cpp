@@ -12,6 +12,10 @@ bool castPointer(eng::Engine& e, const eng::Camera* cam, eng::RaycastHit& hit) {
     return e.physics()->raycast(ray, hit) && hit.collider != nullptr;
 }
 
+void passPointer(eng::Engine& e, const eng::Camera* cam) {
+    if (cam && e.physics()) e.physics()->prepareQueries();
+}
+
 bool releasedOverCollider(eng::Engine& e, const eng::Camera* cam, eng::RaycastHit& hit) {
     bool hitSomething = castPointer(e, cam, hit);
     return hitSomething && e.input().primaryUp();

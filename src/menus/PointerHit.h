@@ -9,6 +9,9 @@ namespace menus {
 
 // Casts the ray every frame (no distance limit); true when it hit a collider.
 bool castPointer(eng::Engine& e, const eng::Camera* cam, eng::RaycastHit& hit);
+// For a frame whose pointer neither went down nor up, when only that acts:
+// the world is left as castPointer would leave it, without the ray.
+void passPointer(eng::Engine& e, const eng::Camera* cam);
 // True when the ray hit a collider and the primary pointer went up this frame.
 bool releasedOverCollider(eng::Engine& e, const eng::Camera* cam, eng::RaycastHit& hit);
 // The hit collider's own scene object is exactly `obj` (never true for null).

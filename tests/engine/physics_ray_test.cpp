@@ -290,5 +290,57 @@ TEST(PhysicsRay, CameraRaysThroughAButtonsScreenPointHitIt) {
     }
 }
 
+// Pointer hooks reach the behaviours of what the pointer is over; a class
+// tells whether it has any, and a level whose behaviours have none casts no
+// pointer ray.
+class PointerLog : public Behaviour {
+    HAULER_COMPONENT(PointerLog)
+public:
+    std::string seen;
+    void onPointerEnter() override { seen += "enter "; }
+    void onPointerExit() override { seen += "exit "; }
+    void onPointerDown() override { seen += "down "; }
+    void onPointerUp() override { seen += "up "; }
+    void onPointerClick() override { seen += "click "; }
+};
+class PointerLogKin final : public PointerLog {
+    HAULER_COMPONENT(PointerLogKin)
+};
+class NoPointer final : public Behaviour {
+    HAULER_COMPONENT(NoPointer)
+public:
+    void onTriggerEnter(Collider*) override {}
+};
+
+TEST(PhysicsRay, PointerHooksGoToWhatThePointerIsOver) {
+    EXPECT_TRUE(PointerLog().hasPointerHooks());
+    EXPECT_TRUE(PointerLogKin().hasPointerHooks());
+    EXPECT_FALSE(NoPointer().hasPointerHooks());
+    EXPECT_FALSE(BoxCollider().hasPointerHooks());
+
+    World w;
+    GameObject* camObj = w.object("Camera", {0, 0, -10});
+    auto* cam = camObj->addComponent<Camera>();
+    cam->isMain = true;
+    GameObject* button = w.object("Button", {0, 0, 0});
+    w.box(button, {2, 2, 0.1f});
+    button->addComponent<NoPointer>();
+    w.step();
+    const Vec3 on = cam->worldToScreenPoint({0, 0, 0}), off = cam->worldToScreenPoint({4, 0, 0});
+    Input& in = w.e().input();
+    // Nobody listens yet: no ray. One that comes later hears of the pointer over it.
+    in.injectMouseMove({on.x, on.y});
+    w.step(2);
+    auto* log = button->addComponent<PointerLog>();
+    w.step();
+    in.injectMouseButton(0, true);
+    w.step();
+    in.injectMouseButton(0, false);
+    w.step();
+    in.injectMouseMove({off.x, off.y});
+    w.step();
+    EXPECT_EQ(log->seen, "enter down up click exit ");
+}
+
 }  // namespace
 }  // namespace physics_test
