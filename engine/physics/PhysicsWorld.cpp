@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
+
 #include "engine/core/TypeRegistry.h"
 #include "engine/physics/WorldInternal.h"
 
@@ -31,6 +33,66 @@ void eraseRec(V& v, P* p) {
         }
 }
 
+// Bullet's island pass walks every object of the world twice a step to number
+// the moving ones and to hand static ones their fixed marks. Static colliders
+// get those marks once, when they join (buildStatic); each step numbers the
+// dynamic bodies in the world's order and marks the other bodies and their
+// triggers, as Bullet's own pass would, so islands and solving come out alike.
+class BodyIslands final : public btSimulationIslandManager {
+public:
+    explicit BodyIslands(PhysicsImpl& impl) : impl_(impl) {}
+
+    void updateActivationState(btCollisionWorld* world, btDispatcher* dispatcher) override {
+        moving_.clear();
+        for (auto& b : impl_.bodies) {
+            btRigidBody* body = b->body.get();
+            if (!body || !b->inWorld) continue;
+            if (!body->isStaticOrKinematicObject()) moving_.push_back(body);
+            body->setCompanionId(-1);
+            body->setHitFraction(1);
+            for (ColliderRec* t : b->triggers)
+                if (t->object && t->objectInWorld) {
+                    t->object->setCompanionId(-1);
+                    t->object->setHitFraction(1);
+                }
+        }
+        std::sort(moving_.begin(), moving_.end(), [](const btCollisionObject* x, const btCollisionObject* y) {
+            return x->getWorldArrayIndex() < y->getWorldArrayIndex();
+        });
+        int index = 0;
+        for (btCollisionObject* o : moving_) o->setIslandTag(index++);
+        initUnionFind(index);
+        findUnions(dispatcher, world);
+    }
+
+    void storeIslandActivationState(btCollisionWorld*) override {
+        int index = 0;
+        for (btCollisionObject* o : moving_) {
+            o->setIslandTag(getUnionFind().find(index));
+            getUnionFind().getElement(index).m_sz = o->getWorldArrayIndex();
+            o->setCompanionId(-1);
+            ++index;
+        }
+        for (auto& b : impl_.bodies) {
+            btRigidBody* body = b->body.get();
+            if (!body || !b->inWorld) continue;
+            if (body->isStaticOrKinematicObject()) markStill(body);
+            for (ColliderRec* t : b->triggers)
+                if (t->object && t->objectInWorld) markStill(t->object.get());
+        }
+    }
+
+    // What the pass leaves on a thing that never moves by itself.
+    static void markStill(btCollisionObject* o) {
+        o->setIslandTag(-1);
+        o->setCompanionId(-2);
+    }
+
+private:
+    PhysicsImpl& impl_;
+    std::vector<btCollisionObject*> moving_;
+};
+
 // Bullet's pass over the bounds walks every object of the world for the few
 // that can be awake. Static things sleep for good (placing one updates its
 // bounds there and then), so only bodies and their triggers are looked at,
@@ -39,7 +101,12 @@ class StepWorld final : public btDiscreteDynamicsWorld {
 public:
     StepWorld(PhysicsImpl& impl, btDispatcher* d, btBroadphaseInterface* b, btConstraintSolver* s,
               btCollisionConfiguration* c)
-        : btDiscreteDynamicsWorld(d, b, s, c), impl_(impl) {}
+        : btDiscreteDynamicsWorld(d, b, s, c), impl_(impl) {
+        // The world owns its island manager and frees it through the virtual destructor.
+        m_islandManager->~btSimulationIslandManager();
+        btAlignedFree(m_islandManager);
+        m_islandManager = new (btAlignedAlloc(sizeof(BodyIslands), 16)) BodyIslands(impl);
+    }
 
     void updateAabbs() override {
         auto& list = impl_.awakeCandidates;
@@ -584,6 +651,7 @@ void PhysicsImpl::buildStatic(ColliderRec& c) {
     btTransform T = colliderWorld(c);
     c.object->setWorldTransform(isFinite(T) ? T : btTransform::getIdentity());
     world->addCollisionObject(c.object.get(), c.builtTrigger ? kGroupStaticTrigger : kGroupStatic, kMaskStatic);
+    BodyIslands::markStill(c.object.get());
     // Static things sleep: they are tested only against moving ones.
     c.object->setActivationState(ISLAND_SLEEPING);
     c.objectInWorld = true;
