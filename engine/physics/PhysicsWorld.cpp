@@ -20,8 +20,10 @@ constexpr float kMinMass = 1e-4f;
 
 btTransform translation(Vec3 v) { return btTransform(btQuaternion::getIdentity(), toBt(v)); }
 
+// Equal rotations as quaternions; equal matrices make equal quaternions, and
+// telling that first spares turning both into quaternions.
 bool sameTransform(const btTransform& a, const btTransform& b) {
-    return a.getOrigin() == b.getOrigin() && a.getRotation() == b.getRotation();
+    return a.getOrigin() == b.getOrigin() && (a.getBasis() == b.getBasis() || a.getRotation() == b.getRotation());
 }
 
 template <class V, class P>
