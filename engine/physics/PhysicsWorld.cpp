@@ -244,6 +244,7 @@ void PhysicsWorld::addBody(Rigidbody* rb) {
     rb->rec_ = rec.get();
     if (!I.bodyByObject.count(rb->gameObject())) I.bodyByObject[rb->gameObject()] = rec.get();
     I.bodies.push_back(std::move(rec));
+    I.bodiesDirty = true;  // a new body is built at the next sync
     I.membershipDirty = true;
 }
 
@@ -316,6 +317,7 @@ void PhysicsWorld::removeCollider(PhysicsCollider* c) {
         // Its compound points at the shape about to go.
         I.removeBodyFromWorld(*r->body);
         r->body->dirty = true;
+        I.bodiesDirty = true;
         auto& s = r->body->solids;
         s.erase(std::remove(s.begin(), s.end(), r), s.end());
         auto& t = r->body->triggers;
@@ -493,8 +495,12 @@ void PhysicsImpl::syncAll(bool full) {
     if (full)
         for (auto& w : wheels) syncWheel(*w);
     membershipDirty = false;
-    for (auto& b : bodies)
-        if (b->dirty) rebuildBody(*b);
+    // Rebuilding a body may mark another (a body that left takes its colliders along).
+    if (bodiesDirty) {
+        bodiesDirty = false;
+        for (auto& b : bodies)
+            if (b->dirty) rebuildBody(*b);
+    }
     if (full) syncJoints();
 }
 
@@ -525,15 +531,18 @@ void PhysicsImpl::pollBody(BodyRec& b) {
     if (rb.isKinematic != b.kinematic && !b.dirty) {
         removeBodyFromWorld(b);
         b.dirty = true;
+        bodiesDirty = true;
     }
     Vec3 com = rb.comExplicit_ ? rb.com_ : b.com;
     if (rb.comExplicit_ && com != b.com && !b.dirty) {
         removeBodyFromWorld(b);
         b.dirty = true;
+        bodiesDirty = true;
     }
     if (!rb.comExplicit_ && b.comExplicitBuilt && !b.dirty) {
         removeBodyFromWorld(b);
         b.dirty = true;
+        bodiesDirty = true;
     }
     if (b.dirty || !b.body) return;
     btRigidBody* body = b.body.get();
@@ -583,11 +592,15 @@ void PhysicsImpl::pollCollider(ColliderRec& c, bool& removed) {
             if (c.body) {
                 removeBodyFromWorld(*c.body);
                 c.body->dirty = true;
+                bodiesDirty = true;
             }
             removeObject(c);
             c.body = nb;
             c.childIndex = -1;
-            if (nb) nb->dirty = true;
+            if (nb) {
+                nb->dirty = true;
+                bodiesDirty = true;
+            }
             c.needsResolve = false;
             c.attempted = false;
         }
@@ -601,6 +614,7 @@ void PhysicsImpl::pollCollider(ColliderRec& c, bool& removed) {
         if (c.body) {
             removeBodyFromWorld(*c.body);
             c.body->dirty = true;
+            bodiesDirty = true;
         }
         removeObject(c);
         c.hasShape = buildShape(c.built, d, scale, forBody);

@@ -340,6 +340,7 @@ struct PhysicsImpl {
     std::vector<PendingEvent> events;
     bool delivering = false;
     RayGrid rayGrid;
+    bool bodiesDirty = false;  // some body's dirty flag is set: the sync rebuilds it
     bool rayGridMoved = false;  // bodies or their triggers may have moved since they were filed
 
     explicit PhysicsImpl(Engine& e) : engine(e) {}
