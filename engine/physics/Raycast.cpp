@@ -262,8 +262,16 @@ bool RayGrid::columns(const btCollisionObject* obj, btVector3& lo, btVector3& hi
         everywhere = true;
         return true;
     }
-    const double fx0 = std::floor(lo.x() / kCell), fz0 = std::floor(lo.z() / kCell);
-    const double fx1 = std::floor(hi.x() / kCell), fz1 = std::floor(hi.z() / kCell);
+    // floor(v / kCell): a power of two, so the product with its inverse is the
+    // same number; a whole-number conversion floors all but the far-off ones.
+    auto cell = [](float v) -> double {
+        const float q = v * (1.f / kCell);
+        if (!(std::fabs(q) < 1e9f)) return std::floor(q);
+        const int i = (int)q;
+        return (double)((float)i > q ? i - 1 : i);
+    };
+    const double fx0 = cell(lo.x()), fz0 = cell(lo.z());
+    const double fx1 = cell(hi.x()), fz1 = cell(hi.z());
     if ((fx1 - fx0 + 1) * (fz1 - fz0 + 1) > kMaxColumns) {
         everywhere = true;
         return true;
@@ -314,6 +322,12 @@ void RayGrid::unplace(int index) {
 }
 
 void RayGrid::file(const btCollisionObject* obj, ObjTag* tag, bool moving) {
+    // Filed with these very bounds: nothing to do (a body at rest, a car between steps).
+    if (obj && tag && tag->rayEntry >= 0)
+        if (const btBroadphaseProxy* p = obj->getBroadphaseHandle()) {
+            const Entry& e = entries_[(size_t)tag->rayEntry];
+            if (e.obj == obj && e.lo == p->m_aabbMin - kRaySlack && e.hi == p->m_aabbMax + kRaySlack) return;
+        }
     int x0 = 0, z0 = 0, x1 = -1, z1 = -1;
     bool everywhere = false;
     btVector3 lo, hi;
