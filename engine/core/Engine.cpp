@@ -322,7 +322,7 @@ const std::vector<AudioSource*>& Engine::audioSources() {
 void Engine::routinesStarted(Behaviour* b) {
     if (b->listedForRoutines_) return;
     b->listedForRoutines_ = true;
-    routineOwners_.push_back(std::static_pointer_cast<Component>(b->sharedSelf()));
+    routineOwners_.push_back({std::static_pointer_cast<Component>(b->sharedSelf()), b});
 }
 
 GameObject* Engine::instantiate(const std::string& templatePath, Vec3 pos, Quat rot, Transform* parent) {
@@ -480,21 +480,24 @@ void Engine::pointerHooks() {
 }
 
 void Engine::resumeRoutines() {
-    scratch_.clear();
+    // Told freed or idle without taking a reference; each is held only while its
+    // routines are looked at (what a resume frees is dead by then and passed over).
     size_t live = 0;
-    for (auto& w : routineOwners_) {
-        auto c = w.lock();
-        if (!c || c->isDead()) continue;
-        auto* b = static_cast<Behaviour*>(c.get());
-        if (b->routines_.empty()) {
-            b->listedForRoutines_ = false;
+    for (size_t i = 0; i < routineOwners_.size(); ++i) {
+        ListedBehaviour& e = routineOwners_[i];
+        if (e.ref.expired() || e.b->isDead()) continue;
+        if (e.b->routines_.empty()) {
+            e.b->listedForRoutines_ = false;
             continue;
         }
-        routineOwners_[live++] = w;
-        scratch_.push_back(std::move(c));
+        if (live != i) routineOwners_[live] = std::move(e);
+        ++live;
     }
     routineOwners_.resize(live);
-    for (auto& c : scratch_) {
+    // By index: a resume may start routines of others, which join at the end.
+    for (size_t k = 0; k < live; ++k) {
+        std::shared_ptr<Component> c = routineOwners_[k].ref.lock();
+        if (!c) continue;
         auto* b = static_cast<Behaviour*>(c.get());
         if (b->isDead()) continue;
         size_t n = b->routines_.size();

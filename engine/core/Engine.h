@@ -219,7 +219,7 @@ private:
     std::vector<ListedBehaviour> pointerHooked_;
     template <class Call>
     void runHook(std::vector<ListedBehaviour>& list, unsigned char absent, const char* what, Call&& call);
-    std::vector<std::weak_ptr<Component>> routineOwners_;
+    std::vector<ListedBehaviour> routineOwners_;
     std::vector<std::weak_ptr<Component>> cameras_;
     std::vector<AudioSource*> audioScratch_;
     std::string sceneName_;
