@@ -26,9 +26,11 @@ bool sameTransform(const btTransform& a, const btTransform& b) {
     return a.getOrigin() == b.getOrigin() && (a.getBasis() == b.getBasis() || a.getRotation() == b.getRotation());
 }
 
+// From the back: what goes is mostly what came lately (a car's next marker
+// trigger), and the shorter tail after it moves up.
 template <class V, class P>
 void eraseRec(V& v, P* p) {
-    for (size_t i = 0; i < v.size(); ++i)
+    for (size_t i = v.size(); i-- > 0;)
         if (v[i].get() == p) {
             v.erase(v.begin() + (long)i);
             return;
