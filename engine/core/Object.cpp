@@ -21,20 +21,20 @@ void Component::setEnabled(bool on) {
 
 
 // ---- Transform ----
-void Transform::touch() {
-    invalidateWorld();
+void Transform::touch(unsigned char stale) {
+    invalidateWorld(stale);
     stamp_ = ++g_stamp;
     if (engine_) engine_->moved().mark(this, kAllWatchers);
 }
 
-void Transform::setLocalPosition(Vec3 p) { localPos_ = p; touch(); }
+void Transform::setLocalPosition(Vec3 p) { localPos_ = p; touch(kMoveStale); }
 void Transform::setLocalRotation(Quat q) { localRot_ = math::normalized(q); touch(); }
 void Transform::setLocalScale(Vec3 s) { localScale_ = s; touch(); }
 
-void Transform::invalidateWorld() {
-    if (!cached_) return;
-    cached_ = 0;
-    for (Transform* k : children_) k->invalidateWorld();
+void Transform::invalidateWorld(unsigned char stale) {
+    if (!(cached_ & stale)) return;
+    cached_ &= (unsigned char)~stale;
+    for (Transform* k : children_) k->invalidateWorld(stale);
 }
 
 const Mat4& Transform::worldMatrix() const {
@@ -67,7 +67,7 @@ Vec3 Transform::lossyScale() const {
 }
 void Transform::setPosition(Vec3 p) {
     localPos_ = parent_ ? parent_->inverseTransformPoint(p) : p;
-    touch();
+    touch(kMoveStale);
 }
 void Transform::setRotation(Quat q) {
     q = math::normalized(q);

@@ -180,12 +180,17 @@ private:
     friend class GameObject;
     friend class Engine;
     friend class MovedTransforms;
-    void touch();
-    // The world pose is kept until this transform or an ancestor changes:
-    // a stale transform's descendants are stale too, so marking stops at one.
-    void invalidateWorld();
-    const Mat4& worldMatrix() const;
     enum : unsigned char { kWorldMatrix = 1, kWorldInverse = 2, kWorldRotation = 4, kWorldScale = 8 };
+    // What a move leaves stale here and below: the matrices, not the world
+    // rotation or scale (no ancestor's position is in those).
+    static constexpr unsigned char kMoveStale = kWorldMatrix | kWorldInverse;
+    void touch(unsigned char stale = 0xF);
+    // The world pose is kept until this transform or an ancestor changes:
+    // a stale transform's descendants are stale too, so marking stops at one
+    // (a descendant's cached matrix, inverse, rotation or scale each needs the
+    // same of its parent, and an inverse needs its own matrix).
+    void invalidateWorld(unsigned char stale = 0xF);
+    const Mat4& worldMatrix() const;
     mutable unsigned char cached_ = 0;
     mutable Quat worldRot_{1, 0, 0, 0};
     mutable Vec3 worldScale_{1, 1, 1};
