@@ -85,6 +85,37 @@ TEST(Transforms, HierarchyPoseAndParentingKeepWorld) {
     EXPECT_EQ(p->transform()->find("C"), c->transform());
 }
 
+TEST(Transforms, WorldPoseKeptAcrossMovesIsTheOneWorkedAfresh) {
+    // A move keeps the world rotations and scales below it; every read matches
+    // a hierarchy built afresh in the final pose.
+    Engine e;
+    Transform* a = e.createObject("A")->transform();
+    Transform* b = e.createObject("B", a)->transform();
+    Transform* c = e.createObject("C", b)->transform();
+    a->setRotation(math::euler(0, 30, 0));
+    b->setLocalPosition({1, 2, 3});
+    b->setLocalRotation(math::euler(10, 0, 0));
+    b->setLocalScale({2, 1, 1});
+    c->setLocalPosition({0, 0, 1});
+    (void)c->position(), (void)c->rotation(), (void)c->lossyScale(), (void)c->inverseTransformPoint({0, 0, 0});
+    a->setPosition({5, 0, 0});
+    b->translate({0, 1, 0});
+    Transform* a2 = e.createObject("A2")->transform();
+    Transform* b2 = e.createObject("B2", a2)->transform();
+    Transform* c2 = e.createObject("C2", b2)->transform();
+    a2->setPosition({5, 0, 0});
+    a2->setRotation(a->rotation());
+    b2->setLocalPosition(b->localPosition());
+    b2->setLocalRotation(b->localRotation());
+    b2->setLocalScale({2, 1, 1});
+    c2->setLocalPosition({0, 0, 1});
+    near3(c->position(), c2->position(), 0);
+    EXPECT_EQ(c->rotation(), c2->rotation());
+    near3(c->lossyScale(), c2->lossyScale(), 0);
+    near3(c->inverseTransformPoint({1, 1, 1}), c2->inverseTransformPoint({1, 1, 1}), 0);
+    near3(b->inverseTransformPoint({1, 1, 1}), b2->inverseTransformPoint({1, 1, 1}), 0);
+}
+
 TEST(InputState, KeyEdgesLastOneFrame) {
     Input in;
     in.injectKey(key::Space, true);
