@@ -195,6 +195,8 @@ bool rayShape(const ColliderRec& c, const btCollisionObject* obj, const btTransf
 
 // Bounds a little looser than the broadphase's: the exact test decides.
 const btVector3 kRaySlack(1e-3f, 1e-3f, 1e-3f);
+// How far a body or its trigger may move before it is filed again.
+const btVector3 kMovingReach(0.5f, 0.5f, 0.5f);
 
 struct BroadphaseRay final : btBroadphaseRayCallback {
     const RayQuery& q;
@@ -252,11 +254,12 @@ struct BroadphaseRay final : btBroadphaseRayCallback {
 
 }  // namespace
 
-bool RayGrid::columns(const btCollisionObject* obj, btVector3& lo, btVector3& hi, int& x0, int& z0, int& x1, int& z1,
-                      bool& everywhere) const {
+bool RayGrid::columns(const btCollisionObject* obj, bool moving, btVector3& lo, btVector3& hi, int& x0, int& z0,
+                      int& x1, int& z1, bool& everywhere) const {
     const btBroadphaseProxy* p = obj->getBroadphaseHandle();
     if (!p) return false;
     lo = p->m_aabbMin - kRaySlack, hi = p->m_aabbMax + kRaySlack;
+    if (moving) lo -= kMovingReach, hi += kMovingReach;
     everywhere = false;
     if (!std::isfinite(lo.x()) || !std::isfinite(lo.z()) || !std::isfinite(hi.x()) || !std::isfinite(hi.z())) {
         everywhere = true;
@@ -322,16 +325,24 @@ void RayGrid::unplace(int index) {
 }
 
 void RayGrid::file(const btCollisionObject* obj, ObjTag* tag, bool moving) {
-    // Filed with these very bounds: nothing to do (a body at rest, a car between steps).
+    // Filed with these very bounds (a static thing placed again), or a moving one
+    // still inside the reach it was filed with: nothing to do. The exact test of a
+    // candidate decides a hit, so looser bounds only let a ray look at more.
     if (obj && tag && tag->rayEntry >= 0)
         if (const btBroadphaseProxy* p = obj->getBroadphaseHandle()) {
             const Entry& e = entries_[(size_t)tag->rayEntry];
-            if (e.obj == obj && e.lo == p->m_aabbMin - kRaySlack && e.hi == p->m_aabbMax + kRaySlack) return;
+            const btVector3 lo = p->m_aabbMin - kRaySlack, hi = p->m_aabbMax + kRaySlack;
+            if (e.obj == obj && !e.everywhere &&
+                (e.moving ? lo.x() >= e.lo.x() && lo.y() >= e.lo.y() && lo.z() >= e.lo.z() && hi.x() <= e.hi.x() &&
+                                hi.y() <= e.hi.y() && hi.z() <= e.hi.z()
+                          : e.lo == lo && e.hi == hi))
+                return;
         }
     int x0 = 0, z0 = 0, x1 = -1, z1 = -1;
     bool everywhere = false;
     btVector3 lo, hi;
-    if (!obj || !tag || !columns(obj, lo, hi, x0, z0, x1, z1, everywhere)) {
+    const bool movingEntry = tag && tag->rayEntry >= 0 ? entries_[(size_t)tag->rayEntry].moving : moving;
+    if (!obj || !tag || !columns(obj, movingEntry, lo, hi, x0, z0, x1, z1, everywhere)) {
         drop(tag);
         return;
     }

@@ -84,8 +84,8 @@ public:
 
 private:
     static long long key(int x, int z) { return ((long long)x << 32) ^ (unsigned)z; }
-    bool columns(const btCollisionObject* obj, btVector3& lo, btVector3& hi, int& x0, int& z0, int& x1, int& z1,
-                 bool& everywhere) const;
+    bool columns(const btCollisionObject* obj, bool moving, btVector3& lo, btVector3& hi, int& x0, int& z0, int& x1,
+                 int& z1, bool& everywhere) const;
     void place(int index);
     void unplace(int index);
     std::vector<Entry> entries_;
