@@ -155,7 +155,14 @@ GameObject* Collider::bodyObject() const {
 PhysicsWorld::PhysicsWorld(Engine& e) : impl_(std::make_unique<PhysicsImpl>(e)) {
     PhysicsImpl& I = *impl_;
     I.owner = this;
-    I.config = std::make_unique<btDefaultCollisionConfiguration>();
+    // The default pools (4096 contact manifolds and collision algorithms,
+    // 4.4 MB, every page written when made) are far beyond what a level
+    // holds at once (a few dozen manifolds, under two hundred algorithms);
+    // past its pool, Bullet takes them from the heap.
+    btDefaultCollisionConstructionInfo pools;
+    pools.m_defaultMaxPersistentManifoldPoolSize = 512;
+    pools.m_defaultMaxCollisionAlgorithmPoolSize = 1024;
+    I.config = std::make_unique<btDefaultCollisionConfiguration>(pools);
     I.dispatcher = std::make_unique<btCollisionDispatcher>(I.config.get());
     I.broadphase = std::make_unique<btDbvtBroadphase>();
     // A moving proxy's tree leaf reaches ahead by half its size along its
