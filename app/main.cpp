@@ -1,5 +1,8 @@
 // hauler: the game, and with --headless the test and tooling runner.
 #include <unistd.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <cctype>
 #include <cerrno>
@@ -360,6 +363,13 @@ int runWindowed(Args& a) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef __GLIBC__
+    // One heap for all threads, and big blocks straight from the system and
+    // back: otherwise the loading threads' and the GL driver's arenas keep
+    // what they freed, about 10 MB of a level's peak.
+    mallopt(M_ARENA_MAX, 1);
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
     Args a = parseArgs(argc, argv);
     return a.headless ? runHeadless(a) : runWindowed(a);
 }
