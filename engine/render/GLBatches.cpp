@@ -252,6 +252,18 @@ void GLRenderer::syncScene() {
         }
     }
     dirtyBatches_.clear();
+    releaseBigScratch();
+}
+
+// A scene's first frames merge every mesh (none has rested yet) and a batch
+// may be large: staging of that size is not kept for the small merges of
+// later frames.
+void GLRenderer::releaseBigScratch() {
+    if (meshScratch_.capacity() * sizeof(MeshVertex) + indexScratch_.capacity() * sizeof(uint32_t) <=
+        kKeptScratchBytes)
+        return;
+    std::vector<MeshVertex>().swap(meshScratch_);
+    std::vector<uint32_t>().swap(indexScratch_);
 }
 
 // A mesh in world space at the end of the scratch vertices and indices,
@@ -483,6 +495,7 @@ void GLRenderer::collectItems() {
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indexScratch_.size() * sizeof(uint32_t)), indexScratch_.data(),
                  GL_STREAM_DRAW);
     glBindVertexArray(0);
+    releaseBigScratch();
 }
 
 // ---- mesh programs ----

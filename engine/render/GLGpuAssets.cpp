@@ -256,6 +256,7 @@ GpuMesh* GLRenderer::mesh(const std::shared_ptr<Mesh>& m) {
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(g.iboBytes), nullptr, usage);
     if (ib) glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, GLsizeiptr(ib), indexScratch_.data());
     glBindVertexArray(0);
+    releaseBigScratch();
     return g.count > 0 ? &g : nullptr;
 }
 

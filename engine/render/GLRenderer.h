@@ -146,6 +146,7 @@ constexpr float kBatchCell = 256.f;   // metres of world per batch: clusters do 
 constexpr float kClusterCell = 16.f;  // metres of world per cluster of a batch
 constexpr size_t kMaxBatchedVertices = 20000;  // bigger meshes draw on their own
 constexpr size_t kMaxMergedVertices = 400;     // moving meshes up to this size are merged each frame
+constexpr size_t kKeptScratchBytes = 2u << 20;  // vertex and index staging kept between uses
 
 struct QuadItem {
     const Component* comp;  // SpriteRenderer or TextMesh
@@ -232,6 +233,7 @@ private:
     void buildBatch(StaticBatch& b);
     void dropBatch(StaticBatch& b);
     void collectItems();
+    void releaseBigScratch();
     // The clusters of a batch in the frustum (and before fogCull), as one
     // item, or two when `lightFr` splits them into shadowed and not.
     void batchRuns(const StaticBatch& b, const Frustum& fr, Vec3 camPos, float fogCull,
