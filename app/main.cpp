@@ -335,6 +335,8 @@ int runWindowed(Args& a) {
         e.setRenderer(eng::createGLRenderer(e, rendererOptions(a)));
         e.setAudio(std::move(audio));
         e.enterScene(start, scene);
+        // Its parsed file and build records are not needed once it is in.
+        scene.reset();
     } catch (const eng::DataError& ex) {
         std::fprintf(stderr, "hauler: %s\n", ex.what());
         return 2;
