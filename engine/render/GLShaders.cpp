@@ -147,7 +147,9 @@ void ProgramCache::open(const std::string& dir, const std::string& buildId, Log*
 GLuint ProgramCache::build(const char* vs, const char* fs, std::string& error, const std::string& defines) {
     if (!binaries_) {
         ++counts_.built;
-        return link(vs, fs, error, defines, false);
+        GLuint p = link(vs, fs, error, defines, false);
+        releaseCompiler();
+        return p;
     }
     uint64_t h = kHashStart;
     for (const char* part : {versionLine(), defines.c_str(), vs, fs}) h = hashBytes(h, part, std::strlen(part) + 1);
@@ -159,10 +161,22 @@ GLuint ProgramCache::build(const char* vs, const char* fs, std::string& error, c
         return p;
     }
     GLuint p = link(vs, fs, error, defines, true);
+    releaseCompiler();
     if (!p) return 0;
     ++counts_.built;
     store(p, file, h);
     return p;
+}
+
+// A driver's compiler keeps its library of built-in functions (megabytes in
+// a software one) until told to let go. Programs come from the cache but
+// the first time, and a build is rare after the first frames: it is let go
+// after each.
+void ProgramCache::releaseCompiler() {
+    if (canRelease_ < 0)
+        canRelease_ = !epoxy_is_desktop_gl() || epoxy_gl_version() >= 41 ||
+                      epoxy_has_gl_extension("GL_ARB_ES2_compatibility");
+    if (canRelease_) glReleaseShaderCompiler();
 }
 
 GLuint ProgramCache::load(const std::string& file, uint64_t sourceHash) {

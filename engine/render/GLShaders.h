@@ -44,12 +44,14 @@ private:
     GLuint load(const std::string& file, uint64_t sourceHash);
     void store(GLuint program, const std::string& file, uint64_t sourceHash);
     void say(const std::string& line);
+    void releaseCompiler();
 
     std::string dir_, identity_;
     Log* log_ = nullptr;
     std::vector<std::string> said_;  // each problem is told once
     bool binaries_ = false;  // the driver can hand binaries out and take them back
     bool writable_ = true;
+    int canRelease_ = -1;  // glReleaseShaderCompiler is there; -1 not asked yet
     Counts counts_;
 };
 
