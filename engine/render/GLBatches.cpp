@@ -255,6 +255,21 @@ void GLRenderer::syncScene() {
     releaseBigScratch();
 }
 
+// Staging sized once for the meshes of these entries: grown by doubling, it
+// would hold the old and the new copy at once.
+template <class List, class EntryOf>
+void GLRenderer::reserveScratch(const List& list, EntryOf entryOf) {
+    size_t nv = 0, ni = 0;
+    for (const auto& item : list) {
+        const auto* mf = entries_[size_t(entryOf(item))].mr->template getComponent<MeshFilter>();
+        if (!mf || !mf->mesh) continue;
+        nv += mf->mesh->vertices.size();
+        ni += mf->mesh->triangles.size();
+    }
+    meshScratch_.reserve(meshScratch_.size() + nv);
+    indexScratch_.reserve(indexScratch_.size() + ni);
+}
+
 // A scene's first frames merge every mesh (none has rested yet) and a batch
 // may be large: staging of that size is not kept for the small merges of
 // later frames.
@@ -340,6 +355,7 @@ void GLRenderer::buildBatch(StaticBatch& b) {
         clusterOrder_.push_back({morton(uint32_t(cx), uint32_t(cz)), idx});
     }
     std::sort(clusterOrder_.begin(), clusterOrder_.end());
+    reserveScratch(clusterOrder_, [](const std::pair<uint32_t, int>& p) { return p.second; });
     Vec3 lo{1e30f}, hi{-1e30f};
     for (size_t o = 0; o < clusterOrder_.size(); ++o) {
         MeshEntry& en = entries_[size_t(clusterOrder_[o].second)];
@@ -470,6 +486,7 @@ void GLRenderer::collectItems() {
     std::sort(movingPicks_.begin(), movingPicks_.end());
     meshScratch_.clear();
     indexScratch_.clear();
+    reserveScratch(movingPicks_, [](const std::pair<int, int>& p) { return p.second; });
     for (auto [group, idx] : movingPicks_) {
         const MeshEntry& en = entries_[size_t(idx)];
         StaticBatch& b = moving_[size_t(group)];

@@ -234,6 +234,7 @@ private:
     void dropBatch(StaticBatch& b);
     void collectItems();
     void releaseBigScratch();
+    template <class List, class EntryOf> void reserveScratch(const List& list, EntryOf entryOf);
     // The clusters of a batch in the frustum (and before fogCull), as one
     // item, or two when `lightFr` splits them into shadowed and not.
     void batchRuns(const StaticBatch& b, const Frustum& fr, Vec3 camPos, float fogCull,
