@@ -6,7 +6,7 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
-#include <unordered_set>
+#include <unordered_map>
 
 #include "engine/core/Assets.h"
 
@@ -20,6 +20,7 @@ constexpr unsigned kMaxReadThreads = 7;
 struct ReadAhead::State {
     struct Job {
         bool texture;
+        bool shown;  // a texture an active object names keeps its pixels
         std::string path;
         std::shared_ptr<Asset> read;
     };
@@ -28,7 +29,7 @@ struct ReadAhead::State {
     std::deque<Job> jobs;  // stays in place as it grows
     size_t next = 0;
     bool closed = false;
-    std::unordered_set<std::string> keys;
+    std::unordered_map<std::string, size_t> keys;  // the job of each file
     std::vector<std::thread> threads;
 
     // The next job not taken, or null; waits for one while `wait` and open.
@@ -68,17 +69,24 @@ ReadAhead::~ReadAhead() {
     for (auto& t : s_->threads) t.join();
 }
 
-void ReadAhead::texture(std::string_view path) { add(true, path); }
-void ReadAhead::mesh(std::string_view path) { add(false, path); }
+void ReadAhead::texture(std::string_view path, bool shown) { add(true, path, shown); }
+void ReadAhead::mesh(std::string_view path) { add(false, path, true); }
 
-void ReadAhead::add(bool texture, std::string_view path) {
+void ReadAhead::add(bool texture, std::string_view path, bool shown) {
     std::string key = (texture ? "tex:" : "mesh:") + std::string(path);
     if (res_.cache_.count(key)) return;
     if (!s_) s_ = std::make_unique<State>();
-    if (!s_->keys.insert(key).second) return;
+    auto [at, fresh] = s_->keys.try_emplace(std::move(key), s_->jobs.size());
+    if (!fresh) {
+        if (shown) {
+            std::lock_guard lock(s_->m);
+            s_->jobs[at->second].shown = true;
+        }
+        return;
+    }
     {
         std::lock_guard lock(s_->m);
-        s_->jobs.push_back({texture, std::string(path), nullptr});
+        s_->jobs.push_back({texture, shown, std::string(path), nullptr});
     }
     s_->wake.notify_one();
     // One file alone is read by finish(); from the second on, threads help.
@@ -102,6 +110,13 @@ void ReadAhead::finish() {
         if (!j.read) continue;
         // Counted as any read, so the renderer learns of pixels it may drop.
         if (j.texture) ++res_.textureReads_;
+        // A hidden dialog's panel or a loading picture: decoded here, so a
+        // damaged file is still refused by the load, but not held meanwhile.
+        if (j.texture && !j.shown) {
+            auto& t = static_cast<Texture&>(*j.read);
+            t.pixels.clear();
+            t.pixels.shrink_to_fit();
+        }
         res_.cache_[(j.texture ? "tex:" : "mesh:") + j.path] = std::move(j.read);
     }
     s_.reset();

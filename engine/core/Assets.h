@@ -27,7 +27,8 @@ public:
     static constexpr const char* kKind = "texture";
     int width = 0, height = 0;
     // RGBA, top row first. The renderer drops those of a texture read from a
-    // file once they are on the GPU, or when it was not drawn at all
+    // file once they are on the GPU, or when it was not drawn at all; a scene
+    // load keeps none for one only its inactive objects name
     // (Resources::rereadPixels brings them back).
     std::vector<uint8_t> pixels;
     float pixelsPerUnit = 100;
@@ -150,13 +151,15 @@ public:
     ReadAhead(const ReadAhead&) = delete;
     ReadAhead& operator=(const ReadAhead&) = delete;
     ~ReadAhead();  // waits for the threads; keeps nothing
-    void texture(std::string_view path);
+    // `shown` false: only objects inactive at load name it; its pixels are
+    // checked and let go at finish(), read again when first drawn.
+    void texture(std::string_view path, bool shown = true);
     void mesh(std::string_view path);
     void finish();
 
 private:
     struct State;
-    void add(bool texture, std::string_view path);
+    void add(bool texture, std::string_view path, bool shown);
     Resources& res_;
     std::unique_ptr<State> s_;  // made for the first file not held yet
 };

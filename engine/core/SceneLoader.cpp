@@ -81,8 +81,14 @@ public:
             probe_ = false;
             it->second = found_;
         }
-        // Instances of a template share its nodes: each is looked at once.
-        if (!it->second || !seenNodes_.insert(pc.node)) return;
+        if (!it->second) return;
+        // An object inactive at load (a dialog, a loading overlay) shows
+        // nothing in the first frames.
+        shown_ = true;
+        for (Transform* t = pc.comp->transform(); t && shown_; t = t->parent()) shown_ = t->gameObject()->activeSelf();
+        // Instances of a template share its nodes: each is looked at once
+        // (twice when an active one follows inactive ones).
+        if (!(shown_ ? seenNodes_ : seenHiddenNodes_).insert(pc.node)) return;
         stack_.assign(1, pc.node);
         pc.comp->reflect(*this);
     }
@@ -104,9 +110,15 @@ public:
         if (!texture && std::strcmp(a.kind(), Mesh::kKind) != 0) return;
         if (probe_) { found_ = true; return; }
         const DataNode* j = get(n);
-        if (!j || !j->isString() || !seen_[texture].insert(j->text()).second) return;
-        if (texture) ahead_.texture(j->text());
-        else ahead_.mesh(j->text());
+        if (!j || !j->isString()) return;
+        if (!texture) {
+            if (seen_[0].insert(j->text()).second) ahead_.mesh(j->text());
+            return;
+        }
+        if (seen_[1].count(j->text())) return;
+        if (shown_) seen_[1].insert(j->text());
+        else if (!seenHidden_.insert(j->text()).second) return;
+        ahead_.texture(j->text(), shown_);
     }
     void list(const char* n, ListAccess& l) override {
         if (probe_) { l.scratch(*this); return; }
@@ -130,11 +142,12 @@ public:
 private:
     const DataNode* get(const char* name) const { return name[0] ? stack_.back()->find(name) : stack_.back(); }
     ReadAhead& ahead_;
-    std::unordered_set<std::string_view> seen_[2];  // meshes, textures
-    PointerSet seenNodes_;
+    std::unordered_set<std::string_view> seen_[2];  // meshes, textures (of active objects)
+    std::unordered_set<std::string_view> seenHidden_;  // textures of inactive ones
+    PointerSet seenNodes_, seenHiddenNodes_;
     std::unordered_map<const void*, bool> textured_;  // by component type: has a texture or mesh field
     std::vector<const DataNode*> stack_;
-    bool probe_ = false, found_ = false;
+    bool probe_ = false, found_ = false, shown_ = true;
 };
 
 // Levels of children a scene or template may nest, templates included.

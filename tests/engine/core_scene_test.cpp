@@ -171,6 +171,59 @@ TEST_F(SceneFixture, AssetsReadAheadAreTheOnesTheFieldsHold) {
     }
 }
 
+// A picture only objects inactive at load show (a hidden dialog, a loading
+// overlay) is read and checked with the scene but keeps only its size until
+// it is drawn; one an active object shows too keeps its pixels.
+TEST_F(SceneFixture, PicturesOfObjectsInactiveAtLoadKeepTheirSizeOnly) {
+    const std::string root = tmp("hidden");
+    fs::create_directories(root + "/resources");
+    for (auto [from, to] : {std::pair{"Textures/checker", "Only"}, {"Textures/grass", "Shared"}})
+        fs::copy_file(std::string(HAULER_TEST_ASSETS) + "/resources/" + from + ".png", root + "/resources/" + to + ".png");
+    std::ofstream(root + "/resources/Bad.png") << "not a picture";
+    e.resources().setRoot(root);
+    e.loadObjectsFromJson(R"({"objects": [
+        {"name": "Panel", "active": false, "children": [
+            {"name": "Picture", "components": [{"type": "SpriteRenderer", "sprite": "Only"}]}]},
+        {"name": "Off", "active": false, "components": [{"type": "Probe", "sprite": "Shared"}]},
+        {"name": "On", "components": [{"type": "Probe", "sprite": "Shared"}]}]})",
+                          "inline");
+    auto decoded = [&](const char* path) {
+        std::string bytes;
+        Texture t;
+        EXPECT_TRUE(Resources::readFile(root + "/resources/" + path + ".png", bytes));
+        EXPECT_TRUE(decodePng(bytes, t));
+        return t;
+    };
+    auto named = [&](const char* name) -> GameObject* {  // find() sees active objects only
+        for (auto& o : e.objects())
+            if (o->name == name) return o.get();
+        return nullptr;
+    };
+    ASSERT_NE(named("Picture"), nullptr);
+    auto only = named("Picture")->getComponent<SpriteRenderer>()->sprite;
+    ASSERT_NE(only, nullptr);
+    const Texture onlyAlone = decoded("Only");
+    EXPECT_EQ(only->width, onlyAlone.width);
+    EXPECT_EQ(only->height, onlyAlone.height);
+    EXPECT_TRUE(only->pixels.empty());
+    ASSERT_TRUE(e.resources().rereadPixels(*only));
+    EXPECT_EQ(only->pixels, onlyAlone.pixels);
+    auto shared = e.find("On")->getComponent<Probe>()->sprite;
+    ASSERT_NE(shared, nullptr);
+    EXPECT_EQ(named("Off")->getComponent<Probe>()->sprite, shared);
+    EXPECT_EQ(shared->pixels, decoded("Shared").pixels);
+    try {
+        e.loadObjectsFromJson(R"({"objects": [{"name": "Hidden", "active": false, "components": [{"type": "Probe", "sprite": "Bad"}]}]})",
+                              "bad.json");
+        ADD_FAILURE() << "loaded";
+    } catch (const DataError& err) {
+        EXPECT_EQ(err.object, "Hidden");
+        EXPECT_EQ(err.field, "Probe.sprite");
+        EXPECT_NE(err.problem.find("missing texture \"Bad\""), std::string::npos) << err.what();
+    }
+    fs::remove_all(root);
+}
+
 TEST_F(SceneFixture, EveryKindOfBadDataNamesFileObjectAndField) {
     struct Case { const char* json; const char* object; const char* field; const char* problem; };
     const Case cases[] = {
