@@ -241,6 +241,7 @@ void GLRenderer::syncScene() {
     auto inStillMap = [&](const StaticBatch& b) {
         return b.key.castShadows && !b.clusters.empty() && stillFr.visibleBox(b.lo, b.hi);
     };
+    if (!dirtyBatches_.empty()) dropBigMerge();
     for (StaticBatch* b : dirtyBatches_) {
         if (inStillMap(*b)) stillCastersChanged_ = true;
         if (b->members.empty()) {
@@ -279,6 +280,18 @@ void GLRenderer::releaseBigScratch() {
         return;
     std::vector<MeshVertex>().swap(meshScratch_);
     std::vector<uint32_t>().swap(indexScratch_);
+}
+
+// The stores of a big merge (a scene's first frames) go before the staging
+// of the next merge or of new batches is filled, not after.
+void GLRenderer::dropBigMerge() {
+    if (movingBytes_ <= kKeptScratchBytes) return;
+    movingBytes_ = 0;
+    glBindVertexArray(movingVao_);
+    glBindBuffer(GL_ARRAY_BUFFER, movingVbo_);
+    glBufferData(GL_ARRAY_BUFFER, 0, nullptr, GL_STREAM_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, 0, nullptr, GL_STREAM_DRAW);
+    glBindVertexArray(0);
 }
 
 // A mesh in world space at the end of the scratch vertices and indices,
@@ -484,6 +497,7 @@ void GLRenderer::collectItems() {
     // Each group's parts one after the other, so neighbours in view join
     // into longer ranges.
     std::sort(movingPicks_.begin(), movingPicks_.end());
+    dropBigMerge();
     meshScratch_.clear();
     indexScratch_.clear();
     reserveScratch(movingPicks_, [](const std::pair<int, int>& p) { return p.second; });
@@ -512,6 +526,7 @@ void GLRenderer::collectItems() {
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indexScratch_.size() * sizeof(uint32_t)), indexScratch_.data(),
                  GL_STREAM_DRAW);
     glBindVertexArray(0);
+    movingBytes_ = meshScratch_.size() * sizeof(MeshVertex) + indexScratch_.size() * sizeof(uint32_t);
     releaseBigScratch();
 }
 

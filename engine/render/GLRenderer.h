@@ -234,6 +234,7 @@ private:
     void dropBatch(StaticBatch& b);
     void collectItems();
     void releaseBigScratch();
+    void dropBigMerge();
     template <class List, class EntryOf> void reserveScratch(const List& list, EntryOf entryOf);
     // The clusters of a batch in the frustum (and before fogCull), as one
     // item, or two when `lightFr` splits them into shadowed and not.
@@ -333,6 +334,7 @@ private:
     int movingCount_ = 0;
     std::vector<std::pair<int, int>> movingPicks_;  // (merge, entry)
     GLuint movingVao_ = 0, movingVbo_ = 0, movingIbo_ = 0;
+    size_t movingBytes_ = 0;  // of the last merge's stores
     std::vector<MeshItem> runItems_;   // kept parts of batches, per pass
     std::vector<GLsizei> runCounts_;
     std::vector<const void*> runOffsets_;
