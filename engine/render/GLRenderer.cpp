@@ -21,6 +21,13 @@ namespace eng {
 
 namespace glr {
 
+namespace {
+// Depth is always cleared with the stencil beside it, though nothing uses
+// the stencil: a combined depth-stencil buffer then takes a plain fill
+// instead of a read-modify-write of every pixel that keeps the stencil bits.
+constexpr GLbitfield kDepthClear = GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
+}  // namespace
+
 Frustum::Frustum(const Mat4& m) {
     auto row = [&](int i) { return Vec4{m[0][i], m[1][i], m[2][i], m[3][i]}; };
     const Vec4 r0 = row(0), r1 = row(1), r2 = row(2), r3 = row(3);
@@ -176,7 +183,8 @@ void GLRenderer::renderTo(Engine& e, GLuint fbo) {
     glDepthMask(GL_TRUE);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glClear(GL_COLOR_BUFFER_BIT | kDepthClear);
+    depthClear_ = true;
     for (Camera* cam : e.camerasByDepth())
         if (cam->isActiveAndEnabled()) drawCamera(*cam, W, H);
     draw2D(W, H);
@@ -199,15 +207,22 @@ void GLRenderer::drawCamera(const Camera& cam, int W, int H) {
     const CameraMatrices cm = cameraMatrices(cam, float(w) / float(h));
 
     glDepthMask(GL_TRUE);
+    // The frame's clear already left the whole depth buffer clean for the
+    // first camera that covers it all: a second fill of every pixel is not free.
+    const bool whole = x0 == 0 && y0 == 0 && w == W && h == H;
+    const GLbitfield depth = depthClear_ && whole ? 0 : kDepthClear;
+    depthClear_ = false;
     switch (cam.clearFlags) {
-        case Camera::Clear::Skybox: glClear(GL_DEPTH_BUFFER_BIT); break;
+        case Camera::Clear::Skybox:
+        case Camera::Clear::Depth:
+            if (depth) glClear(depth);
+            break;
         case Camera::Clear::SolidColor: {
             const Color& c = cam.backgroundColor;
             glClearColor(c.r, c.g, c.b, 1);
-            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            glClear(GL_COLOR_BUFFER_BIT | depth);
             break;
         }
-        case Camera::Clear::Depth: glClear(GL_DEPTH_BUFFER_BIT); break;
         case Camera::Clear::Nothing: break;
     }
     const Frustum fr(cm.viewProj);

@@ -416,6 +416,7 @@ private:
     const RenderSettings* settings_ = nullptr;
     unsigned long long frame_ = 0;
     bool failed_ = false;
+    bool depthClear_ = false;  // no camera has drawn since the frame's clear
     RenderStats stats_;
     void counted(GLsizei vertices, bool shadow) {
         ++stats_.draws;
