@@ -262,6 +262,9 @@ void ProgramCache::say(const std::string& line) {
 // Each material compiles only what it uses (TEXTURED, LIT, SHADOWS, FOG,
 // OPAQUE): a software rasteriser runs both sides of a branch, so a switch
 // in a uniform would cost every pixel the texture and shadow lookups.
+// The light is found per vertex: the meshes are low-poly, their normals flat
+// per face (boxes, walls), so it interpolates exactly there, and a pixel
+// keeps only its shadow lookup.
 const char* kMeshVS = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
@@ -269,12 +272,16 @@ layout(location = 2) in vec2 aUv;
 layout(location = 3) in vec4 aColor;
 uniform mat4 uModel;
 uniform mat4 uViewProj;
+uniform vec4 uColor;
 #ifdef FOG
 out vec3 vWorld;
 #endif
 #ifdef LIT
 uniform mat3 uNormalMat;
-out vec3 vNormal;
+uniform vec3 uLightDir;     // towards the light
+uniform vec3 uLightColor;
+uniform vec3 uAmbient;
+out vec3 vLight;            // direct light (SHADOWS), or all of it
 #endif
 #ifdef SHADOWS
 uniform mat4 uLightViewProj;
@@ -285,7 +292,7 @@ out vec3 vShadow;            // shadow map uv and depth
 uniform vec2 uTiling;
 out vec2 vUv;
 #endif
-out vec4 vColor;
+out vec4 vColor;             // premultiplied
 invariant gl_Position;
 void main() {
     vec4 w = uModel * vec4(aPos, 1.0);
@@ -293,19 +300,28 @@ void main() {
     vWorld = w.xyz;
 #endif
 #ifdef LIT
-    vNormal = uNormalMat * aNormal;
+    vec3 n = normalize(uNormalMat * aNormal);
+    vec3 direct = uLightColor * max(dot(n, uLightDir), 0.0);
+#ifdef SHADOWS
+    vLight = direct;
+#else
+    vLight = uAmbient + direct;
+#endif
 #endif
 #ifdef SHADOWS
     // Pushed along the normal by a texel or two: no acne on slopes. The
     // light's projection is orthographic, so this interpolates exactly.
-    vec3 sn = normalize(vNormal);
-    vShadow = (uLightViewProj * vec4(w.xyz + sn * uShadowTexel * 1.5, 1.0)).xyz * 0.5 + 0.5;
+    vShadow = (uLightViewProj * vec4(w.xyz + n * uShadowTexel * 1.5, 1.0)).xyz * 0.5 + 0.5;
 #endif
 #ifdef TEXTURED
     // Mesh uv has v up; texture rows are stored top first.
     vUv = vec2(aUv.x, 1.0 - aUv.y) * uTiling;
 #endif
-    vColor = aColor;
+    vec4 c = uColor * aColor;
+#ifdef OPAQUE
+    c.a = 1.0;
+#endif
+    vColor = vec4(c.rgb * c.a, c.a);
     gl_Position = uViewProj * w;
 }
 )";
@@ -315,10 +331,10 @@ const char* kMeshFS = R"(
 in vec3 vWorld;
 #endif
 #ifdef LIT
-in vec3 vNormal;
-uniform vec3 uLightDir;     // towards the light
-uniform vec3 uLightColor;
+in vec3 vLight;
+#ifdef SHADOWS
 uniform vec3 uAmbient;
+#endif
 #endif
 #ifdef TEXTURED
 in vec2 vUv;
@@ -326,7 +342,6 @@ uniform sampler2D uTex;
 #endif
 in vec4 vColor;
 out vec4 fragColor;
-uniform vec4 uColor;
 uniform vec3 uEmission;
 #ifdef SHADOWS
 in vec3 vShadow;
@@ -349,32 +364,20 @@ uniform vec2 uFog;           // start, end
 #endif
 
 void main() {
-    vec4 c = uColor * vColor;
-#ifdef OPAQUE
-    c.a = 1.0;
-#endif
 #ifdef TEXTURED
     vec4 t = texture(uTex, vUv);
 #ifdef OPAQUE
     if (t.a > 0.0) t.rgb /= t.a;
     t.a = 1.0;
 #endif
-#endif
-    c.rgb *= c.a;
-#ifdef TEXTURED
-    vec4 base = c * t;
+    vec4 base = vColor * t;
 #else
-    vec4 base = c;
+    vec4 base = vColor;
 #endif
-#ifdef LIT
-    vec3 n = normalize(vNormal);
-    float ndl = max(dot(n, uLightDir), 0.0);
 #ifdef SHADOWS
-    float sh = ndl > 0.0 ? shadowAt(vShadow) : 1.0;
-#else
-    float sh = 1.0;
-#endif
-    vec3 rgb = base.rgb * (uAmbient + uLightColor * (ndl * sh));
+    vec3 rgb = base.rgb * (uAmbient + vLight * shadowAt(vShadow));
+#elif defined(LIT)
+    vec3 rgb = base.rgb * vLight;
 #else
     vec3 rgb = base.rgb;
 #endif
