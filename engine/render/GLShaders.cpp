@@ -347,11 +347,12 @@ uniform vec3 uEmission;
 in vec3 vShadow;
 uniform sampler2DShadow uShadowMap;
 
+// One lookup: the linear filter blends the four nearest comparisons. It
+// fades out towards the border of the shadowed square instead of a hard
+// cut, and so gives full light outside it with no test. (Nothing is drawn
+// beyond the light's far plane, 150 m behind the view: no test for that.)
 float shadowAt(vec3 c) {
-    if (c.x <= 0.0 || c.x >= 1.0 || c.y <= 0.0 || c.y >= 1.0 || c.z >= 1.0) return 1.0;
-    // One lookup: the linear filter blends the four nearest comparisons.
     float s = texture(uShadowMap, c);
-    // Fade out towards the border of the shadowed area instead of a hard cut.
     vec2 edge = min(c.xy, 1.0 - c.xy);
     float fade = clamp(min(edge.x, edge.y) * 12.0, 0.0, 1.0);
     return mix(1.0, s, fade);
