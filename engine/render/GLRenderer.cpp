@@ -95,8 +95,6 @@ GLRenderer::GLRenderer(Engine& e, const GLRendererOptions& options) : e_(e) {
     glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(QuadVertex), (void*)offsetof(QuadVertex, uv));
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(QuadVertex), (void*)offsetof(QuadVertex, c));
-    glEnableVertexAttribArray(3);
-    glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, sizeof(QuadVertex), (void*)offsetof(QuadVertex, mode));
     glBindVertexArray(0);
 
     // The meshes already in the scene, then every one that joins or leaves.
@@ -129,7 +127,7 @@ GLRenderer::~GLRenderer() {
     glDeleteBuffers(1, &quadVbo_);
     glDeleteVertexArrays(1, &quadVao_);
     glDeleteVertexArrays(1, &emptyVao_);
-    for (GLuint p : {shadowProg_, skyProg_, quadProg_})
+    for (GLuint p : {shadowProg_, skyProg_, quadProg_, textProg_})
         if (p) glDeleteProgram(p);
     for (const MeshProgram& mp : meshProgs_)
         if (mp.prog) glDeleteProgram(mp.prog);
@@ -144,7 +142,8 @@ bool GLRenderer::ensurePrograms() {
     shadowProg_ = programs_.build(gl::kShadowVS, gl::kShadowFS, err);
     if (shadowProg_) skyProg_ = programs_.build(gl::kSkyVS, gl::kSkyFS, err);
     if (skyProg_) quadProg_ = programs_.build(gl::kQuadVS, gl::kQuadFS, err);
-    if (!quadProg_) {
+    if (quadProg_) textProg_ = programs_.build(gl::kQuadVS, gl::kQuadFS, err, "#define TEXT\n");
+    if (!textProg_) {
         e_.logEngine(LogLevel::Error, "renderer: " + err);
         failed_ = true;
         return false;
@@ -158,7 +157,9 @@ bool GLRenderer::ensurePrograms() {
     skyFogOn_ = glGetUniformLocation(skyProg_, "uFogOn");
     qViewProj_ = glGetUniformLocation(quadProg_, "uViewProj");
     qTex_ = glGetUniformLocation(quadProg_, "uTex");
-    qEdge_ = glGetUniformLocation(quadProg_, "uEdge");
+    tViewProj_ = glGetUniformLocation(textProg_, "uViewProj");
+    tTex_ = glGetUniformLocation(textProg_, "uTex");
+    tEdge_ = glGetUniformLocation(textProg_, "uEdge");
     return true;
 }
 

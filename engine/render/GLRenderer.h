@@ -34,7 +34,6 @@ struct QuadVertex {
     float p[3];
     float uv[2];
     float c[4];
-    float mode;  // 0 texture, 1 distance-field text
 };
 
 struct GpuTexture {
@@ -298,7 +297,7 @@ private:
 
     Engine& e_;
     gl::ProgramCache programs_;
-    GLuint shadowProg_ = 0, skyProg_ = 0, quadProg_ = 0;
+    GLuint shadowProg_ = 0, skyProg_ = 0, quadProg_ = 0, textProg_ = 0;
     bool programsTried_ = false;
     bool multiDraw_ = true;  // several index ranges in one call: not in GLES 3.0
     GLuint emptyVao_ = 0, quadVao_ = 0, quadVbo_ = 0;
@@ -371,7 +370,8 @@ private:
     } pass_;
     GLint shModel_ = -1, shLvp_ = -1;
     GLint skyInv_ = -1, skyHorizon_ = -1, skyTop_ = -1, skyFog_ = -1, skyFogOn_ = -1;
-    GLint qViewProj_ = -1, qTex_ = -1, qEdge_ = -1;
+    GLint qViewProj_ = -1, qTex_ = -1;
+    GLint tViewProj_ = -1, tTex_ = -1, tEdge_ = -1;
 
     // Shadows: still casters are drawn into a cached map around a centre
     // that moves only when the view has gone far from it (or the sun or a

@@ -440,20 +440,19 @@ void main() {
 }
 )";
 
-// Screen and world quads: textures with a tint, or distance-field text.
+// Screen and world quads: textures with a tint, or distance-field text
+// (TEXT), each a program of its own: a software rasteriser would run the
+// text's edge filter on every picture's pixels too.
 const char* kQuadVS = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColor;
-layout(location = 3) in float aMode;
 uniform mat4 uViewProj;
 out vec2 vUv;
 out vec4 vColor;
-flat out float vMode;
 void main() {
     vUv = aUv;
     vColor = aColor;
-    vMode = aMode;
     gl_Position = uViewProj * vec4(aPos, 1.0);
 }
 )";
@@ -461,21 +460,18 @@ void main() {
 const char* kQuadFS = R"(
 in vec2 vUv;
 in vec4 vColor;
-flat in float vMode;
 out vec4 fragColor;
 uniform sampler2D uTex;
+#ifdef TEXT
 uniform float uEdge;
 void main() {
-    vec4 t = texture(uTex, vUv);
-    if (vMode > 0.5) {
-        float d = t.r;
-        float w = max(fwidth(d) * 0.7, 0.004);
-        float a = smoothstep(uEdge - w, uEdge + w, d);
-        fragColor = vColor * a;
-    } else {
-        fragColor = t * vColor;
-    }
+    float d = texture(uTex, vUv).r;
+    float w = max(fwidth(d) * 0.7, 0.004);
+    fragColor = vColor * smoothstep(uEdge - w, uEdge + w, d);
 }
+#else
+void main() { fragColor = texture(uTex, vUv) * vColor; }
+#endif
 )";
 
 }  // namespace eng::gl

@@ -200,7 +200,6 @@ void GLRenderer::addQuad(GLuint tex, bool sdf, const Vec3 c[4], const Vec2 uv[4]
         v.p[0] = c[i].x, v.p[1] = c[i].y, v.p[2] = c[i].z;
         v.uv[0] = uv[i].x, v.uv[1] = uv[i].y;
         v.c[0] = color.x, v.c[1] = color.y, v.c[2] = color.z, v.c[3] = color.w;
-        v.mode = sdf ? 1.f : 0.f;
         quads_.push_back(v);
     }
     quadBatches_.back().count += 6;
@@ -256,10 +255,14 @@ void GLRenderer::addNineSlice(GLuint tex, const Rect& r, const GuiMatrix* m, Vec
 void GLRenderer::flushQuads(const Mat4& viewProj) {
     if (quads_.empty()) return;
     syncFonts();
+    glUseProgram(textProg_);
+    glUniformMatrix4fv(tViewProj_, 1, GL_FALSE, &viewProj[0][0]);
+    glUniform1i(tTex_, 0);
+    glUniform1f(tEdge_, FontAtlas::kEdge);
     glUseProgram(quadProg_);
     glUniformMatrix4fv(qViewProj_, 1, GL_FALSE, &viewProj[0][0]);
     glUniform1i(qTex_, 0);
-    glUniform1f(qEdge_, FontAtlas::kEdge);
+    GLuint prog = quadProg_;
     glBindVertexArray(quadVao_);
     glBindBuffer(GL_ARRAY_BUFFER, quadVbo_);
     // A fresh store each flush: the driver never waits on last frame's draws.
@@ -269,6 +272,9 @@ void GLRenderer::flushQuads(const Mat4& viewProj) {
     glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), quads_.data());
     glActiveTexture(GL_TEXTURE0);
     for (const QuadBatch& b : quadBatches_) {
+        // Text alone is drawn with the font sampler.
+        const GLuint want = b.sampler == sampFont_ ? textProg_ : quadProg_;
+        if (want != prog) glUseProgram(prog = want);
         glBindTexture(GL_TEXTURE_2D, b.tex);
         glBindSampler(0, b.sampler);
         glDrawArrays(GL_TRIANGLES, b.first, b.count);
