@@ -76,7 +76,7 @@ GLRenderer::GLRenderer(Engine& e, const GLRendererOptions& options) : e_(e) {
         return s;
     };
     sampRepeat_ = sampler(GL_LINEAR_MIPMAP_NEAREST, GL_REPEAT);
-    sampClamp_ = sampler(GL_LINEAR_MIPMAP_LINEAR, GL_CLAMP_TO_EDGE);
+    sampClamp_ = sampler(GL_LINEAR_MIPMAP_NEAREST, GL_CLAMP_TO_EDGE);
     sampFont_ = sampler(GL_LINEAR, GL_CLAMP_TO_EDGE);
     // Linear filtering of a depth comparison: the hardware blends four
     // comparisons in one lookup.
