@@ -262,9 +262,9 @@ void ProgramCache::say(const std::string& line) {
 // Each material compiles only what it uses (TEXTURED, LIT, SHADOWS, FOG,
 // OPAQUE): a software rasteriser runs both sides of a branch, so a switch
 // in a uniform would cost every pixel the texture and shadow lookups.
-// The light is found per vertex: the meshes are low-poly, their normals flat
-// per face (boxes, walls), so it interpolates exactly there, and a pixel
-// keeps only its shadow lookup.
+// The light is found per vertex and folded into the colour: the meshes are
+// low-poly, their normals flat per face (boxes, walls), so it interpolates
+// exactly there, and a pixel keeps only its lookups and the fog.
 const char* kMeshVS = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
@@ -274,67 +274,64 @@ uniform mat4 uModel;
 uniform mat4 uViewProj;
 uniform vec4 uColor;
 #ifdef FOG
-out vec3 vWorld;
+uniform vec3 uCamPos;
+out vec3 vEye;               // from the camera
 #endif
 #ifdef LIT
 uniform mat3 uNormalMat;
-uniform vec3 uLightDir;     // towards the light
+uniform vec3 uLightDir;      // towards the light
 uniform vec3 uLightColor;
 uniform vec3 uAmbient;
-out vec3 vLight;            // direct light (SHADOWS), or all of it
 #endif
 #ifdef SHADOWS
 uniform mat4 uLightViewProj;
 uniform float uShadowTexel;  // world size of one shadow texel
 out vec3 vShadow;            // shadow map uv and depth
+out vec3 vDirect;            // the colour the light adds where it is not shadowed
 #endif
 #ifdef TEXTURED
 uniform vec2 uTiling;
 out vec2 vUv;
 #endif
-out vec4 vColor;             // premultiplied
+out vec4 vColor;             // premultiplied, lit but for the shadowed light
 invariant gl_Position;
 void main() {
     vec4 w = uModel * vec4(aPos, 1.0);
 #ifdef FOG
-    vWorld = w.xyz;
-#endif
-#ifdef LIT
-    vec3 n = normalize(uNormalMat * aNormal);
-    vec3 direct = uLightColor * max(dot(n, uLightDir), 0.0);
-#ifdef SHADOWS
-    vLight = direct;
-#else
-    vLight = uAmbient + direct;
-#endif
-#endif
-#ifdef SHADOWS
-    // Pushed along the normal by a texel or two: no acne on slopes. The
-    // light's projection is orthographic, so this interpolates exactly.
-    vShadow = (uLightViewProj * vec4(w.xyz + n * uShadowTexel * 1.5, 1.0)).xyz * 0.5 + 0.5;
-#endif
-#ifdef TEXTURED
-    // Mesh uv has v up; texture rows are stored top first.
-    vUv = vec2(aUv.x, 1.0 - aUv.y) * uTiling;
+    vEye = w.xyz - uCamPos;
 #endif
     vec4 c = uColor * aColor;
 #ifdef OPAQUE
     c.a = 1.0;
 #endif
-    vColor = vec4(c.rgb * c.a, c.a);
+    c.rgb *= c.a;
+    vColor = c;
+#ifdef LIT
+    vec3 n = normalize(uNormalMat * aNormal);
+    vec3 direct = uLightColor * max(dot(n, uLightDir), 0.0);
+#ifdef SHADOWS
+    vColor.rgb = c.rgb * uAmbient;
+    vDirect = c.rgb * direct;
+    // Pushed along the normal by a texel or two: no acne on slopes. The
+    // light's projection is orthographic, so this interpolates exactly.
+    vShadow = (uLightViewProj * vec4(w.xyz + n * uShadowTexel * 1.5, 1.0)).xyz * 0.5 + 0.5;
+#else
+    vColor.rgb = c.rgb * (uAmbient + direct);
+#endif
+#endif
+#ifdef TEXTURED
+    // Mesh uv has v up; texture rows are stored top first.
+    vUv = vec2(aUv.x, 1.0 - aUv.y) * uTiling;
+#endif
     gl_Position = uViewProj * w;
 }
 )";
 
 const char* kMeshFS = R"(
 #ifdef FOG
-in vec3 vWorld;
-#endif
-#ifdef LIT
-in vec3 vLight;
-#ifdef SHADOWS
-uniform vec3 uAmbient;
-#endif
+in vec3 vEye;
+uniform vec3 uFogColor;
+uniform vec2 uFog;           // start, 1 / (end - start)
 #endif
 #ifdef TEXTURED
 in vec2 vUv;
@@ -345,6 +342,7 @@ out vec4 fragColor;
 uniform vec3 uEmission;
 #ifdef SHADOWS
 in vec3 vShadow;
+in vec3 vDirect;
 uniform sampler2DShadow uShadowMap;
 
 // One lookup: the linear filter blends the four nearest comparisons. It
@@ -358,34 +356,28 @@ float shadowAt(vec3 c) {
     return mix(1.0, s, fade);
 }
 #endif
-#ifdef FOG
-uniform vec3 uCamPos;
-uniform vec3 uFogColor;
-uniform vec2 uFog;           // start, end
-#endif
 
 void main() {
-#ifdef TEXTURED
-    vec4 t = texture(uTex, vUv);
-#ifdef OPAQUE
-    if (t.a > 0.0) t.rgb /= t.a;
-    t.a = 1.0;
-#endif
-    vec4 base = vColor * t;
+#ifdef SHADOWS
+    vec4 base = vec4(vColor.rgb + vDirect * shadowAt(vShadow), vColor.a);
 #else
     vec4 base = vColor;
 #endif
-#ifdef SHADOWS
-    vec3 rgb = base.rgb * (uAmbient + vLight * shadowAt(vShadow));
-#elif defined(LIT)
-    vec3 rgb = base.rgb * vLight;
-#else
-    vec3 rgb = base.rgb;
+#ifdef OPAQUE
+    base.a = 1.0;
 #endif
-    rgb += uEmission * base.a;
+#ifdef TEXTURED
+    vec4 t = texture(uTex, vUv);
+#ifdef OPAQUE
+    // Back to the texture's own colour: its alpha is not a coverage here.
+    base.rgb *= t.rgb * (1.0 / max(t.a, 1.0 / 255.0));
+#else
+    base *= t;
+#endif
+#endif
+    vec3 rgb = base.rgb + uEmission * base.a;
 #ifdef FOG
-    float d = distance(vWorld, uCamPos);
-    float f = clamp((d - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0);
+    float f = clamp((length(vEye) - uFog.x) * uFog.y, 0.0, 1.0);
     rgb = mix(rgb, uFogColor * base.a, f);
 #endif
     fragColor = vec4(rgb, base.a);

@@ -1,6 +1,7 @@
 // Sky and fog. The sky is a gradient drawn after the opaque meshes, into
 // the pixels they left open; fog blends lit colour towards the fog colour
 // with distance from the camera, and ends where a mesh is wholly fog.
+#include <algorithm>
 #include <limits>
 
 #include "engine/render/GLRenderer.h"
@@ -33,7 +34,7 @@ void GLRenderer::setFogUniforms(const MeshProgram& mp) const {
     const RenderSettings& rs = *settings_;
     glUniform3f(mp.camPos, pass_.camPos.x, pass_.camPos.y, pass_.camPos.z);
     glUniform3f(mp.fogColor, rs.fogColor.r, rs.fogColor.g, rs.fogColor.b);
-    glUniform2f(mp.fog, rs.fogStart, rs.fogEnd);
+    glUniform2f(mp.fog, rs.fogStart, 1.f / std::max(rs.fogEnd - rs.fogStart, 0.001f));
 }
 
 float GLRenderer::fogCullDistance() const {
