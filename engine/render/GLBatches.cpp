@@ -676,7 +676,9 @@ void GLRenderer::drawMeshes(const Mat4& viewProj, Vec3 camPos, Vec3 camFwd, int 
 void GLRenderer::prepareDraw(MeshItem& it, bool shadowed) {
     const Material& mat = *it.mat;
     it.tex = texture(mat.texture);
-    it.variant = (it.tex ? kTextured : 0u) | (mat.transparent ? 0u : kOpaque) | (settings_->fog ? kFogged : 0u);
+    // Wholly nearer than where the fog starts: no pixel of it takes any.
+    const bool fogged = settings_->fog && glm::length(it.center - pass_.camPos) + it.radius > settings_->fogStart;
+    it.variant = (it.tex ? kTextured : 0u) | (mat.transparent ? 0u : kOpaque) | (fogged ? kFogged : 0u);
     if (!mat.unlit) it.variant |= kLit | (shadowed ? kShadowed : 0u);
 }
 
