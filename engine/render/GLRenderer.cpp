@@ -211,7 +211,12 @@ void GLRenderer::drawCamera(const Camera& cam, int W, int H) {
     // The frame's clear already left the whole depth buffer clean for the
     // first camera that covers it all: a second fill of every pixel is not free.
     const bool whole = x0 == 0 && y0 == 0 && w == W && h == H;
-    const GLbitfield depth = depthClear_ && whole ? 0 : kDepthClear;
+    // A camera with no mesh to draw only lays its quads over the picture, and
+    // quads never write depth: after a fresh clear every one of them would
+    // pass the test, so the clear is left out and they go without it.
+    const bool quadsOnly = (cam.clearFlags == Camera::Clear::Depth || cam.clearFlags == Camera::Clear::SolidColor) &&
+                           !meshesIn(cam.cullingMask);
+    const GLbitfield depth = (depthClear_ && whole) || quadsOnly ? 0 : kDepthClear;
     depthClear_ = false;
     switch (cam.clearFlags) {
         case Camera::Clear::Skybox:
@@ -228,8 +233,18 @@ void GLRenderer::drawCamera(const Camera& cam, int W, int H) {
     }
     const Frustum fr(cm.viewProj);
     drawMeshes(cm.viewProj, cm.pos, cm.fwd, cam.cullingMask, fr, cam.clearFlags == Camera::Clear::Skybox);
-    drawWorldQuads(cm.viewProj, cm.pos, cm.fwd, cam.cullingMask, fr);
+    drawWorldQuads(cm.viewProj, cm.pos, cm.fwd, cam.cullingMask, fr, !quadsOnly);
     glDisable(GL_SCISSOR_TEST);
+}
+
+bool GLRenderer::meshesIn(int mask) const {
+    for (const auto& [key, b] : batches_)
+        if (inMask(mask, key.layer) && !b.clusters.empty()) return true;
+    for (int i = 0; i < movingCount_; ++i)
+        if (inMask(mask, moving_[size_t(i)].key.layer)) return true;
+    for (const MeshItem& it : meshItems_)
+        if (inMask(mask, it.layer)) return true;
+    return false;
 }
 
 bool GLRenderer::screenshot(Engine& e, const std::string& path) {

@@ -276,7 +276,8 @@ private:
 
     // ---- sprites, texts, canvases, GUI (GLSprites.cpp) ----
     void collectQuads();
-    void drawWorldQuads(const Mat4& viewProj, Vec3 camPos, Vec3 camFwd, int mask, const Frustum& fr);
+    void drawWorldQuads(const Mat4& viewProj, Vec3 camPos, Vec3 camFwd, int mask, const Frustum& fr, bool depthTest);
+    bool meshesIn(int mask) const;  // any mesh of these layers to draw this frame
     void draw2D(int W, int H);
     void drawCanvasTree(Transform* t, float scale, int H);
     void addQuad(GLuint tex, bool sdf, const Vec3 corners[4], const Vec2 uvs[4], Vec4 color);

@@ -123,7 +123,8 @@ void GLRenderer::collectQuads() {
     }
 }
 
-void GLRenderer::drawWorldQuads(const Mat4& viewProj, Vec3 camPos, Vec3 camFwd, int mask, const Frustum& fr) {
+void GLRenderer::drawWorldQuads(const Mat4& viewProj, Vec3 camPos, Vec3 camFwd, int mask, const Frustum& fr,
+                                bool depthTest) {
     if (quadItems_.empty()) return;
     quadOrder_.clear();
     for (QuadItem& q : quadItems_) {
@@ -179,7 +180,8 @@ void GLRenderer::drawWorldQuads(const Mat4& viewProj, Vec3 camPos, Vec3 camFwd, 
             }
         }
     }
-    glEnable(GL_DEPTH_TEST);
+    if (depthTest) glEnable(GL_DEPTH_TEST);
+    else glDisable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_FALSE);
     glDisable(GL_CULL_FACE);
