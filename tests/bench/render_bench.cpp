@@ -41,7 +41,7 @@ void BM_RenderClearAndSwap(benchmark::State& st) {
     }
     for (auto _ : st) {
         glClearColor(0.2f, 0.3f, 0.4f, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
         w.desk->swapBuffers();
         glFinish();
     }

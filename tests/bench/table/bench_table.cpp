@@ -51,7 +51,10 @@ double bareFrameMs() {
     for (int i = 0; i < 360; ++i) {
         const double t0 = nowMs();
         glClearColor(0.2f, 0.3f, 0.4f, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        // Stencil too, as the game clears: a packed depth-stencil buffer
+        // cleared without it is filled pixel by pixel by a software driver,
+        // which would make the reference slower than a bare frame is.
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
         w.desk->swapBuffers();
         glFinish();
         if (i >= 60) t.push_back(nowMs() - t0);
