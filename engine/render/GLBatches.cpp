@@ -40,6 +40,20 @@ uint32_t morton(uint32_t x, uint32_t z) {
 // Meshes bigger than this (the ground) are drawn last: their distance says
 // little about what they hide.
 constexpr float kHugeRadius = 100.f;
+
+// The built-in cube, unchanged: a closed box, so it hides what is behind it.
+bool isPlainCube(const Mesh& m) {
+    static const std::shared_ptr<Mesh> cube = Mesh::primitive("Cube");
+    return m.vertices == cube->vertices && m.triangles == cube->triangles;
+}
+
+// A box hides enough to be worth drawing into the occlusion grid: a
+// building block, not a kerb, a road slab or a post.
+constexpr float kOccluderThickness = 0.5f, kOccluderSpan = 3.f;
+// At most this many boxes per view, the biggest on screen first.
+constexpr size_t kMaxOccluders = 48;
+// Cells of the occlusion grid across a view.
+constexpr int kOcclusionWidth = 128;
 }  // namespace
 
 // ---- membership ----
@@ -353,6 +367,7 @@ void GLRenderer::buildBatch(StaticBatch& b) {
     indexScratch_.clear();
     b.meshes.clear();
     b.clusters.clear();
+    b.occluders.clear();
     // Members in cluster order: by the cluster cell of their centre.
     const Vec3 origin{float(b.key.cellX) * kBatchCell, 0, float(b.key.cellZ) * kBatchCell};
     constexpr int kSide = int(kBatchCell / kClusterCell);
@@ -382,6 +397,15 @@ void GLRenderer::buildBatch(StaticBatch& b) {
         const Mat4 model = en.mr->transform()->localToWorldMatrix();
         en.pose = model;
         appendMesh(m, firstMaterial(en.mr), model, cl);
+        if (isPlainCube(m)) {
+            const Vec3 ex{model[0]}, ey{model[1]}, ez{model[2]};
+            float len[3] = {glm::length(ex), glm::length(ey), glm::length(ez)};
+            std::sort(len, len + 3);
+            if (len[0] >= kOccluderThickness && len[1] >= kOccluderSpan) {
+                const Vec3 centre{model[3]};
+                b.occluders.push_back({centre - 0.5f * (ex + ey + ez), ex, ey, ez, centre, 0.5f * glm::length(ex + ey + ez)});
+            }
+        }
     }
     // Clusters with nothing to draw say nothing of the batch's extent.
     b.clusters.erase(std::remove_if(b.clusters.begin(), b.clusters.end(),
@@ -406,8 +430,35 @@ void GLRenderer::buildBatch(StaticBatch& b) {
     pass_.tex = 0;  // an upload may have bound another texture
 }
 
+// The view's biggest boxes on screen, each one drawn in this pass for sure:
+// in the view, in its mask and (its centre) before the end of the fog, so
+// its cluster is kept.
+bool GLRenderer::drawOccluders(const Mat4& viewProj, Vec3 camPos, int mask, const Frustum& fr, float fogCull,
+                               float aspect) {
+    occluderPicks_.clear();
+    for (auto& [key, b] : batches_) {
+        if (b.occluders.empty() || !inMask(mask, key.layer) || !fr.visibleBox(b.lo, b.hi)) continue;
+        for (const OccluderBox& o : b.occluders) {
+            const float d = glm::length(o.centre - camPos);
+            if (d > fogCull || !fr.visible(o.centre, o.radius)) continue;
+            occluderPicks_.push_back({-o.radius / std::max(d - o.radius, 0.1f), &o});
+        }
+    }
+    if (occluderPicks_.empty()) return false;
+    const size_t n = std::min(occluderPicks_.size(), kMaxOccluders);
+    std::partial_sort(occluderPicks_.begin(), occluderPicks_.begin() + std::ptrdiff_t(n), occluderPicks_.end(),
+                      [](const auto& a, const auto& c) { return a.first < c.first; });
+    const int h = std::clamp(int(std::lround(kOcclusionWidth / std::max(aspect, 1e-3f))), 8, kOcclusionWidth);
+    occlusion_.begin(viewProj, camPos, kOcclusionWidth, h);
+    for (size_t i = 0; i < n; ++i) {
+        const OccluderBox& o = *occluderPicks_[i].second;
+        occlusion_.addBox(o.o, o.ex, o.ey, o.ez);
+    }
+    return !occlusion_.empty();
+}
+
 void GLRenderer::batchRuns(const StaticBatch& b, const Frustum& fr, Vec3 camPos, float fogCull,
-                           const Frustum* lightFr, float lightMargin) {
+                           const Frustum* lightFr, float lightMargin, const OcclusionGrid* occ) {
     if (b.clusters.empty() || !fr.visibleBox(b.lo, b.hi)) return;
     const float fog2 = std::isinf(fogCull) ? -1.f : fogCull * fogCull;
     picks_.clear();
@@ -416,6 +467,7 @@ void GLRenderer::batchRuns(const StaticBatch& b, const Frustum& fr, Vec3 camPos,
         const Vec3 gap = glm::max(glm::max(c.lo - camPos, camPos - c.hi), Vec3{0});
         const float d2 = glm::dot(gap, gap);
         if ((fog2 >= 0 && d2 > fog2) || !fr.visibleBox(c.lo, c.hi)) continue;
+        if (occ && occ->hidden(c.lo, c.hi)) continue;
         const bool huge = glm::length(c.hi - c.lo) * 0.5f > kHugeRadius;
         bool shadowed = false;
         if (lightFr) shadowed = lightFr->visibleBox(c.lo - lightMargin, c.hi + lightMargin);
@@ -584,7 +636,8 @@ void GLRenderer::useMeshProgram(MeshProgram& mp) {
 }
 
 // ---- drawing ----
-void GLRenderer::drawMeshes(const Mat4& viewProj, Vec3 camPos, Vec3 camFwd, int mask, const Frustum& fr, bool sky) {
+void GLRenderer::drawMeshes(const Mat4& viewProj, Vec3 camPos, Vec3 camFwd, int mask, const Frustum& fr, bool sky,
+                            bool perspective, float aspect) {
     ++pass_.id;
     pass_.viewProj = viewProj;
     pass_.camPos = camPos;
@@ -613,11 +666,14 @@ void GLRenderer::drawMeshes(const Mat4& viewProj, Vec3 camPos, Vec3 camFwd, int 
     runItems_.clear();
     runCounts_.clear();
     runOffsets_.clear();
+    // What the big boxes near the view hide is not drawn at all.
+    const OcclusionGrid* occ =
+        perspective && drawOccluders(viewProj, camPos, mask, fr, fogCull, aspect) ? &occlusion_ : nullptr;
     for (auto& [key, b] : batches_)
-        if (inMask(mask, key.layer)) batchRuns(b, fr, camPos, fogCull, shadowsOn_ ? &lightFr : nullptr, margin);
+        if (inMask(mask, key.layer)) batchRuns(b, fr, camPos, fogCull, shadowsOn_ ? &lightFr : nullptr, margin, occ);
     for (int i = 0; i < movingCount_; ++i)
         if (inMask(mask, moving_[size_t(i)].key.layer))
-            batchRuns(moving_[size_t(i)], fr, camPos, fogCull, shadowsOn_ ? &lightFr : nullptr, margin);
+            batchRuns(moving_[size_t(i)], fr, camPos, fogCull, shadowsOn_ ? &lightFr : nullptr, margin, occ);
     for (MeshItem& it : runItems_) {
         prepareDraw(it, it.shadowed);
         opaque_.push_back(&it);
@@ -625,6 +681,7 @@ void GLRenderer::drawMeshes(const Mat4& viewProj, Vec3 camPos, Vec3 camFwd, int 
     for (MeshItem& it : meshItems_) {
         if (!inMask(mask, it.layer) || !fr.visible(it.center, it.radius)) continue;
         if (glm::length(it.center - camPos) - it.radius > fogCull) continue;
+        if (occ && occ->hidden(it.center - it.radius, it.center + it.radius)) continue;
         prepareDraw(it, shadowsOn_ && lightFr.visible(it.center, it.radius + margin));
         it.depth = it.radius > kHugeRadius ? 1e30f : std::max(0.f, glm::dot(it.center - camPos, camFwd) - it.radius);
         (it.mat->transparent ? transparent_ : opaque_).push_back(&it);

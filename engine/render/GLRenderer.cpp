@@ -232,7 +232,8 @@ void GLRenderer::drawCamera(const Camera& cam, int W, int H) {
         case Camera::Clear::Nothing: break;
     }
     const Frustum fr(cm.viewProj);
-    drawMeshes(cm.viewProj, cm.pos, cm.fwd, cam.cullingMask, fr, cam.clearFlags == Camera::Clear::Skybox);
+    drawMeshes(cm.viewProj, cm.pos, cm.fwd, cam.cullingMask, fr, cam.clearFlags == Camera::Clear::Skybox,
+               !cam.orthographic, float(w) / float(h));
     drawWorldQuads(cm.viewProj, cm.pos, cm.fwd, cam.cullingMask, fr, !quadsOnly);
     glDisable(GL_SCISSOR_TEST);
 }

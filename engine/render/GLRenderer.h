@@ -19,6 +19,7 @@
 #include "engine/core/SceneChanges.h"
 #include "engine/render/FontAtlas.h"
 #include "engine/render/GLShaders.h"
+#include "engine/render/Occlusion.h"
 #include "engine/render/Renderer.h"
 
 namespace eng::glr {
@@ -108,9 +109,17 @@ struct BatchCluster {
     Vec3 lo, hi;
     GLsizei first, count;  // indices
 };
+// A member that is a solid box big enough to hide what stands behind it
+// (a building block): its corner and edges in the world.
+struct OccluderBox {
+    Vec3 o, ex, ey, ez;
+    Vec3 centre;
+    float radius;
+};
 struct StaticBatch {
     BatchKey key;
     std::vector<BatchCluster> clusters;
+    std::vector<OccluderBox> occluders;
     Vec3 lo{0}, hi{0};
     bool moving = false;       // merged anew each frame from meshes that move
     std::vector<int> members;  // mesh entries
@@ -237,9 +246,13 @@ private:
     template <class List, class EntryOf> void reserveScratch(const List& list, EntryOf entryOf);
     // The clusters of a batch in the frustum (and before fogCull), as one
     // item, or two when `lightFr` splits them into shadowed and not.
+    // Clusters wholly behind the boxes of `occ` are left out too.
     void batchRuns(const StaticBatch& b, const Frustum& fr, Vec3 camPos, float fogCull,
-                   const Frustum* lightFr, float lightMargin);
-    void drawMeshes(const Mat4& viewProj, Vec3 camPos, Vec3 camFwd, int mask, const Frustum& fr, bool sky);
+                   const Frustum* lightFr, float lightMargin, const OcclusionGrid* occ);
+    // The big boxes of the batches a view draws into occlusion_: false when none.
+    bool drawOccluders(const Mat4& viewProj, Vec3 camPos, int mask, const Frustum& fr, float fogCull, float aspect);
+    void drawMeshes(const Mat4& viewProj, Vec3 camPos, Vec3 camFwd, int mask, const Frustum& fr, bool sky,
+                    bool perspective, float aspect);
     void prepareDraw(MeshItem& it, bool shadowed);
     void drawMesh(const MeshItem& it);
     // Its index ranges, from the bound vertex array.
@@ -344,6 +357,8 @@ private:
         bool shadowed;
     };
     std::vector<ClusterPick> picks_;
+    OcclusionGrid occlusion_;
+    std::vector<std::pair<float, const OccluderBox*>> occluderPicks_;
     std::vector<std::pair<uint32_t, int>> clusterOrder_;
     std::vector<MeshItem*> transparent_, opaque_;
     std::vector<QuadItem> quadItems_;

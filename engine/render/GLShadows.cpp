@@ -41,11 +41,11 @@ void GLRenderer::drawCasters(bool still, const Frustum& fr, int mask) {
     const float noFog = std::numeric_limits<float>::infinity();
     if (still) {
         for (auto& [key, b] : batches_)
-            if (key.castShadows && inMask(mask, key.layer)) batchRuns(b, fr, Vec3{0}, noFog, nullptr, 0);
+            if (key.castShadows && inMask(mask, key.layer)) batchRuns(b, fr, Vec3{0}, noFog, nullptr, 0, nullptr);
     } else {
         for (int i = 0; i < movingCount_; ++i)
             if (moving_[size_t(i)].key.castShadows && inMask(mask, moving_[size_t(i)].key.layer))
-                batchRuns(moving_[size_t(i)], fr, Vec3{0}, noFog, nullptr, 0);
+                batchRuns(moving_[size_t(i)], fr, Vec3{0}, noFog, nullptr, 0, nullptr);
     }
     for (const std::vector<MeshItem>* items : {&runItems_, &meshItems_})
         for (const MeshItem& it : *items) {

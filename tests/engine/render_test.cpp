@@ -522,6 +522,31 @@ TEST_F(RenderTest, MovingMeshesMergeAndRestingOnesKeepTheirBatch) {
     EXPECT_TRUE(near(px(img, {2.5f, -1.75f, 8}), kBlack)) << "the nudged square drawn where it went";
 }
 
+// What a still box (a building block) hides wholly is not handed to the GPU;
+// a box it only partly covers is, and a box the camera does not draw hides
+// nothing.
+TEST_F(RenderTest, BoxesWhollyBehindABlockAreNotDrawn) {
+    const std::string red = R"({"color": "#ff0000", "unlit": true})";
+    load(camera("Cam", 1, "#000000", -1, 0) + "," +
+         cube("Block", "[0, 0, 8]", "[12, 8, 1]", R"({"color": "#0000ff", "unlit": true})", 3) + "," +
+         cube("Hidden", "[0, 0, 40]", "[2, 2, 2]", red) + "," + cube("Peeking", "[16, 0, 20]", "[2, 2, 2]", red));
+    Camera* cam = e().find("Cam")->getComponent<Camera>();
+    auto px = [&](const Image& img, Vec3 w) {
+        Vec3 s = cam->worldToScreenPoint(w);
+        return img.atPointer(s.x, s.y);
+    };
+    for (int i = 0; i < 6; ++i) shot();
+    Image img = shot();
+    EXPECT_EQ(e().renderer()->stats().triangles, 24) << "the block and the box peeking out";
+    EXPECT_TRUE(near(px(img, {0, 0, 7.5f}), kBlue));
+    EXPECT_TRUE(near(px(img, {16.8f, 0, 19}), kRed));
+    cam->cullingMask = ~(1 << 3);
+    img = shot();
+    EXPECT_EQ(e().renderer()->stats().triangles, 24) << "both boxes, no block";
+    EXPECT_TRUE(near(px(img, {0, 0, 39}), kRed));
+    EXPECT_TRUE(near(px(img, {16.8f, 0, 19}), kRed));
+}
+
 // Shader programs kept in the data directory between runs: whatever is
 // found there — entries cut short, garbage, a flipped byte, another driver's
 // or build's, a file too big to be one, a directory in an entry's place — is
