@@ -6,6 +6,7 @@
 // when one of its members did. Draws are culled per batch against the view
 // and the fog, and sorted by shader and texture.
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "engine/render/GLRenderer.h"
@@ -268,6 +269,7 @@ void GLRenderer::syncScene() {
     }
     dirtyBatches_.clear();
     releaseBigScratch();
+    if (frame_ % 240 == 0) dropStaleWelds();
 }
 
 // Staging sized once for the meshes of these entries: grown by doubling, it
@@ -308,11 +310,61 @@ void GLRenderer::dropBigMerge() {
     glBindVertexArray(0);
 }
 
+// Which vertices of a mesh repeat an earlier one exactly, found once per
+// version of the mesh.
+const std::vector<uint32_t>& GLRenderer::weld(const std::shared_ptr<Mesh>& mesh) {
+    MeshWeld& w = welds_[mesh.get()];
+    if (w.ref.lock() == mesh && w.version == mesh->version) return w.first;
+    w.ref = mesh;
+    w.version = mesh->version;
+    const Mesh& m = *mesh;
+    const size_t nv = m.vertices.size();
+    w.first.resize(nv);
+    for (size_t v = 0; v < nv; ++v) w.first[v] = uint32_t(v);
+    // Without normals of its own a vertex takes those of its faces: none alike.
+    if (m.normals.size() != nv) return w.first;
+    const bool hasUv = m.uv.size() == nv, hasC = m.colors.size() == nv;
+    std::vector<std::array<float, 12>>& keys = weldKeys_;
+    keys.resize(nv);
+    for (size_t v = 0; v < nv; ++v) {
+        auto& k = keys[v];
+        k.fill(0);
+        std::memcpy(&k[0], &m.vertices[v], sizeof(Vec3));
+        std::memcpy(&k[3], &m.normals[v], sizeof(Vec3));
+        if (hasUv) std::memcpy(&k[6], &m.uv[v], sizeof(Vec2));
+        if (hasC) std::memcpy(&k[8], &m.colors[v], sizeof(Color));
+    }
+    std::vector<uint32_t>& order = weldOrder_;
+    order.assign(w.first.begin(), w.first.end());
+    auto less = [&](uint32_t a, uint32_t b) {
+        const int c = std::memcmp(keys[a].data(), keys[b].data(), sizeof keys[a]);
+        return c < 0 || (c == 0 && a < b);
+    };
+    std::sort(order.begin(), order.end(), less);
+    for (size_t i = 1; i < nv; ++i)
+        if (std::memcmp(keys[order[i]].data(), keys[order[i - 1]].data(), sizeof keys[0]) == 0)
+            w.first[order[i]] = w.first[order[i - 1]];
+    return w.first;
+}
+
+// Welds of meshes that are gone.
+void GLRenderer::dropStaleWelds() {
+    for (auto it = welds_.begin(); it != welds_.end();)
+        it = it->second.ref.expired() ? welds_.erase(it) : std::next(it);
+}
+
 // A mesh in world space at the end of the scratch vertices and indices,
 // coloured and tiled by its material, into cluster `cl`.
-void GLRenderer::appendMesh(const Mesh& m, const Material& mat, const Mat4& model, BatchCluster& cl) {
+void GLRenderer::appendMesh(const std::shared_ptr<Mesh>& mesh, const Material& mat, const Mat4& model,
+                            BatchCluster& cl) {
+    const Mesh& m = *mesh;
     const size_t nv = m.vertices.size();
     const bool hasN = m.normals.size() == nv, hasUv = m.uv.size() == nv, hasC = m.colors.size() == nv;
+    // A vertex equal to an earlier one is handed over once: the driver
+    // shades each index it is given.
+    const std::vector<uint32_t>& first = weld(mesh);
+    localScratch_.resize(nv);
+    uint32_t emitted = 0;
     const glm::mat3 m3(model);
     const glm::mat3 nm = glm::transpose(glm::inverse(m3));
     const bool mirrored = glm::determinant(m3) < 0;
@@ -328,6 +380,8 @@ void GLRenderer::appendMesh(const Mesh& m, const Material& mat, const Mat4& mode
         }
     }
     for (size_t v = 0; v < nv; ++v) {
+        if (first[v] != v) continue;
+        localScratch_[v] = emitted++;
         MeshVertex mv;
         const Vec3 p = Vec3(model * Vec4(m.vertices[v], 1));
         cl.lo = glm::min(cl.lo, p);
@@ -354,9 +408,9 @@ void GLRenderer::appendMesh(const Mesh& m, const Material& mat, const Mat4& mode
         if (a < 0 || bb < 0 || c < 0 || size_t(a) >= nv || size_t(bb) >= nv || size_t(c) >= nv) continue;
         // A mirrored member is turned back so the whole batch winds one way.
         if (mirrored) std::swap(bb, c);
-        indexScratch_.push_back(base + uint32_t(a));
-        indexScratch_.push_back(base + uint32_t(bb));
-        indexScratch_.push_back(base + uint32_t(c));
+        indexScratch_.push_back(base + localScratch_[first[size_t(a)]]);
+        indexScratch_.push_back(base + localScratch_[first[size_t(bb)]]);
+        indexScratch_.push_back(base + localScratch_[first[size_t(c)]]);
     }
     cl.count = GLsizei(indexScratch_.size()) - cl.first;
 }
@@ -396,7 +450,7 @@ void GLRenderer::buildBatch(StaticBatch& b) {
         BatchCluster& cl = b.clusters.back();
         const Mat4 model = en.mr->transform()->localToWorldMatrix();
         en.pose = model;
-        appendMesh(m, firstMaterial(en.mr), model, cl);
+        appendMesh(mesh, firstMaterial(en.mr), model, cl);
         if (isPlainCube(m)) {
             const Vec3 ex{model[0]}, ey{model[1]}, ez{model[2]};
             float len[3] = {glm::length(ex), glm::length(ey), glm::length(ez)};
@@ -557,7 +611,7 @@ void GLRenderer::collectItems() {
         const MeshEntry& en = entries_[size_t(idx)];
         StaticBatch& b = moving_[size_t(group)];
         b.clusters.push_back({Vec3{1e30f}, Vec3{-1e30f}, GLsizei(indexScratch_.size()), 0});
-        appendMesh(*en.mr->getComponent<MeshFilter>()->mesh, firstMaterial(en.mr),
+        appendMesh(en.mr->getComponent<MeshFilter>()->mesh, firstMaterial(en.mr),
                    en.mr->transform()->localToWorldMatrix(), b.clusters.back());
         if (b.clusters.back().count == 0) b.clusters.pop_back();
     }

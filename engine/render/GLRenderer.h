@@ -8,6 +8,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -237,7 +238,10 @@ private:
     void joinBatch(int idx);
     bool batchable(const MeshEntry& en) const;
     BatchKey batchKey(const Material& m, bool castShadows, int layer, int cellX, int cellZ);
-    void appendMesh(const Mesh& m, const Material& mat, const Mat4& model, BatchCluster& cl);
+    void appendMesh(const std::shared_ptr<Mesh>& m, const Material& mat, const Mat4& model, BatchCluster& cl);
+    // Per vertex of the mesh, the first vertex exactly like it.
+    const std::vector<uint32_t>& weld(const std::shared_ptr<Mesh>& m);
+    void dropStaleWelds();
     void buildBatch(StaticBatch& b);
     void dropBatch(StaticBatch& b);
     void collectItems();
@@ -330,6 +334,16 @@ private:
     void dropUndrawnPixels();
     unsigned long long pixelsReads_ = 0, pixelsSeenReads_ = 0, pixelsSeenFrame_ = 0, pixelsFrame_ = 0;
     std::unordered_map<const Mesh*, GpuMesh> meshes_;
+    // Vertices that repeat others exactly (a cylinder's caps share their
+    // centre and rim): merged meshes hand each to the driver once.
+    struct MeshWeld {
+        std::weak_ptr<const Mesh> ref;
+        unsigned long long version = 0;
+        std::vector<uint32_t> first;
+    };
+    std::unordered_map<const Mesh*, MeshWeld> welds_;
+    std::vector<uint32_t> localScratch_, weldOrder_;
+    std::vector<std::array<float, 12>> weldKeys_;
 
     // The scene's meshes, kept from frame to frame.
     std::vector<MeshEntry> entries_;
