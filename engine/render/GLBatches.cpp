@@ -751,20 +751,9 @@ void GLRenderer::drawMeshes(const Mat4& viewProj, Vec3 camPos, Vec3 camFwd, int 
         if (a->tex != b->tex) return a->tex < b->tex;
         return a->depth < b->depth;
     });
-    // Handed to the rasteriser in a few parts: a software driver's threads
-    // then fill the first part while this thread still sets up the rest,
-    // instead of all of it waiting for the swap.
-    constexpr long kParts = 4;
-    long total = 0, done = 0;
-    for (const MeshItem* it : opaque_) total += it->count;
-    for (const MeshItem* it : opaque_) {
-        drawMesh(*it);
-        done += it->count;
-        if (done * kParts >= total && it != opaque_.back()) {
-            glFlush();
-            done = 0;
-        }
-    }
+    // In one go: handing a software driver's threads the pass in parts (a
+    // flush each) woke them more often than the overlap won back.
+    for (const MeshItem* it : opaque_) drawMesh(*it);
     if (sky) drawSky(viewProj);
     if (!transparent_.empty()) {
         // Far to near, so each blends over what lies behind it.
