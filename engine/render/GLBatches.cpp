@@ -51,6 +51,8 @@ bool isPlainCube(const Mesh& m) {
 // A box hides enough to be worth drawing into the occlusion grid: a
 // building block, not a kerb, a road slab or a post.
 constexpr float kOccluderThickness = 0.5f, kOccluderSpan = 3.f;
+// A box farther than this many times its size covers less than a cell or two.
+constexpr float kOccluderReach = 60.f;
 // At most this many boxes per view, the biggest on screen first.
 constexpr size_t kMaxOccluders = 48;
 // Cells of the occlusion grid across a view.
@@ -406,6 +408,9 @@ void GLRenderer::appendMesh(const std::shared_ptr<Mesh>& mesh, const Material& m
     for (size_t t = 0; t + 2 < m.triangles.size(); t += 3) {
         int a = m.triangles[t], bb = m.triangles[t + 1], c = m.triangles[t + 2];
         if (a < 0 || bb < 0 || c < 0 || size_t(a) >= nv || size_t(bb) >= nv || size_t(c) >= nv) continue;
+        // Two corners in one place (a sphere's poles): nothing to draw.
+        const Vec3 &pa = m.vertices[size_t(a)], &pb = m.vertices[size_t(bb)], &pc = m.vertices[size_t(c)];
+        if (pa == pb || pb == pc || pa == pc) continue;
         // A mirrored member is turned back so the whole batch winds one way.
         if (mirrored) std::swap(bb, c);
         indexScratch_.push_back(base + localScratch_[first[size_t(a)]]);
@@ -493,9 +498,12 @@ bool GLRenderer::drawOccluders(const Mat4& viewProj, Vec3 camPos, int mask, cons
     for (auto& [key, b] : batches_) {
         if (b.occluders.empty() || !inMask(mask, key.layer) || !fr.visibleBox(b.lo, b.hi)) continue;
         for (const OccluderBox& o : b.occluders) {
-            const float d = glm::length(o.centre - camPos);
-            if (d > fogCull || !fr.visible(o.centre, o.radius)) continue;
-            occluderPicks_.push_back({-o.radius / std::max(d - o.radius, 0.1f), &o});
+            const Vec3 to = o.centre - camPos;
+            const float d2 = glm::dot(to, to);
+            // Too far to cover a cell, or past the fog: of no use.
+            if (d2 > kOccluderReach * kOccluderReach * o.radius * o.radius || d2 > fogCull * fogCull) continue;
+            if (!fr.visible(o.centre, o.radius)) continue;
+            occluderPicks_.push_back({-o.radius / std::max(std::sqrt(d2) - o.radius, 0.1f), &o});
         }
     }
     if (occluderPicks_.empty()) return false;
