@@ -49,8 +49,8 @@ bool isPlainCube(const Mesh& m) {
 }
 
 // A box hides enough to be worth drawing into the occlusion grid: a
-// building block, not a kerb, a road slab or a post.
-constexpr float kOccluderThickness = 0.5f, kOccluderSpan = 3.f;
+// building block or a truck's cargo box, not a kerb, a road slab or a post.
+constexpr float kOccluderThickness = 0.5f, kOccluderSpan = 2.f;
 // A box farther than this many times its size covers less than a cell or two.
 constexpr float kOccluderReach = 60.f;
 // At most this many boxes per view, the biggest on screen first.
@@ -420,6 +420,17 @@ void GLRenderer::appendMesh(const std::shared_ptr<Mesh>& mesh, const Material& m
     cl.count = GLsizei(indexScratch_.size()) - cl.first;
 }
 
+// A member of `b` that is a big solid box joins its occluders.
+void GLRenderer::addOccluder(const Mesh& m, const Mat4& model, StaticBatch& b) {
+    if (!isPlainCube(m)) return;
+    const Vec3 ex{model[0]}, ey{model[1]}, ez{model[2]};
+    float len[3] = {glm::length(ex), glm::length(ey), glm::length(ez)};
+    std::sort(len, len + 3);
+    if (len[0] < kOccluderThickness || len[1] < kOccluderSpan) return;
+    const Vec3 centre{model[3]};
+    b.occluders.push_back({centre - 0.5f * (ex + ey + ez), ex, ey, ez, centre, 0.5f * glm::length(ex + ey + ez)});
+}
+
 void GLRenderer::buildBatch(StaticBatch& b) {
     b.dirty = false;
     meshScratch_.clear();
@@ -456,15 +467,7 @@ void GLRenderer::buildBatch(StaticBatch& b) {
         const Mat4 model = en.mr->transform()->localToWorldMatrix();
         en.pose = model;
         appendMesh(mesh, firstMaterial(en.mr), model, cl);
-        if (isPlainCube(m)) {
-            const Vec3 ex{model[0]}, ey{model[1]}, ez{model[2]};
-            float len[3] = {glm::length(ex), glm::length(ey), glm::length(ez)};
-            std::sort(len, len + 3);
-            if (len[0] >= kOccluderThickness && len[1] >= kOccluderSpan) {
-                const Vec3 centre{model[3]};
-                b.occluders.push_back({centre - 0.5f * (ex + ey + ez), ex, ey, ez, centre, 0.5f * glm::length(ex + ey + ez)});
-            }
-        }
+        addOccluder(m, model, b);
     }
     // Clusters with nothing to draw say nothing of the batch's extent.
     b.clusters.erase(std::remove_if(b.clusters.begin(), b.clusters.end(),
@@ -489,14 +492,14 @@ void GLRenderer::buildBatch(StaticBatch& b) {
     pass_.tex = 0;  // an upload may have bound another texture
 }
 
-// The view's biggest boxes on screen, each one drawn in this pass for sure:
-// in the view, in its mask and (its centre) before the end of the fog, so
-// its cluster is kept.
+// The view's biggest boxes on screen (still, or merged this frame), each
+// one drawn in this pass: in the view, in its mask and (its centre) before
+// the end of the fog, so its cluster is kept unless a nearer box hides it.
 bool GLRenderer::drawOccluders(const Mat4& viewProj, Vec3 camPos, int mask, const Frustum& fr, float fogCull,
                                float aspect) {
     occluderPicks_.clear();
-    for (auto& [key, b] : batches_) {
-        if (b.occluders.empty() || !inMask(mask, key.layer) || !fr.visibleBox(b.lo, b.hi)) continue;
+    auto gather = [&](const StaticBatch& b) {
+        if (b.occluders.empty() || !inMask(mask, b.key.layer) || !fr.visibleBox(b.lo, b.hi)) return;
         for (const OccluderBox& o : b.occluders) {
             const Vec3 to = o.centre - camPos;
             const float d2 = glm::dot(to, to);
@@ -505,7 +508,9 @@ bool GLRenderer::drawOccluders(const Mat4& viewProj, Vec3 camPos, int mask, cons
             if (!fr.visible(o.centre, o.radius)) continue;
             occluderPicks_.push_back({-o.radius / std::max(std::sqrt(d2) - o.radius, 0.1f), &o});
         }
-    }
+    };
+    for (auto& [key, b] : batches_) gather(b);
+    for (int i = 0; i < movingCount_; ++i) gather(moving_[size_t(i)]);
     if (occluderPicks_.empty()) return false;
     const size_t n = std::min(occluderPicks_.size(), kMaxOccluders);
     std::partial_sort(occluderPicks_.begin(), occluderPicks_.begin() + std::ptrdiff_t(n), occluderPicks_.end(),
@@ -598,6 +603,7 @@ void GLRenderer::collectItems() {
                 b.material.tiling = {1, 1};
                 b.moving = true;
                 b.clusters.clear();
+                b.occluders.clear();
                 ++movingCount_;
             }
             movingPicks_.push_back({group, idx});
@@ -619,9 +625,11 @@ void GLRenderer::collectItems() {
         const MeshEntry& en = entries_[size_t(idx)];
         StaticBatch& b = moving_[size_t(group)];
         b.clusters.push_back({Vec3{1e30f}, Vec3{-1e30f}, GLsizei(indexScratch_.size()), 0});
-        appendMesh(en.mr->getComponent<MeshFilter>()->mesh, firstMaterial(en.mr),
-                   en.mr->transform()->localToWorldMatrix(), b.clusters.back());
+        const std::shared_ptr<Mesh>& mesh = en.mr->getComponent<MeshFilter>()->mesh;
+        const Mat4 model = en.mr->transform()->localToWorldMatrix();
+        appendMesh(mesh, firstMaterial(en.mr), model, b.clusters.back());
         if (b.clusters.back().count == 0) b.clusters.pop_back();
+        else addOccluder(*mesh, model, b);
     }
     if (!movingVao_) makeMeshVertexArray(movingVao_, movingVbo_, movingIbo_);
     for (int i = 0; i < movingCount_; ++i) {

@@ -243,6 +243,7 @@ private:
     const std::vector<uint32_t>& weld(const std::shared_ptr<Mesh>& m);
     void dropStaleWelds();
     void buildBatch(StaticBatch& b);
+    void addOccluder(const Mesh& m, const Mat4& model, StaticBatch& b);
     void dropBatch(StaticBatch& b);
     void collectItems();
     void releaseBigScratch();

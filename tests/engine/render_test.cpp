@@ -522,9 +522,9 @@ TEST_F(RenderTest, MovingMeshesMergeAndRestingOnesKeepTheirBatch) {
     EXPECT_TRUE(near(px(img, {2.5f, -1.75f, 8}), kBlack)) << "the nudged square drawn where it went";
 }
 
-// What a still box (a building block) hides wholly is not handed to the GPU;
-// a box it only partly covers is, and a box the camera does not draw hides
-// nothing.
+// What a big box (a building block, still or moving) hides wholly is not
+// handed to the GPU; a box it only partly covers is, and a box the camera
+// does not draw hides nothing.
 TEST_F(RenderTest, BoxesWhollyBehindABlockAreNotDrawn) {
     const std::string red = R"({"color": "#ff0000", "unlit": true})";
     load(camera("Cam", 1, "#000000", -1, 0) + "," +
@@ -545,6 +545,15 @@ TEST_F(RenderTest, BoxesWhollyBehindABlockAreNotDrawn) {
     EXPECT_EQ(e().renderer()->stats().triangles, 24) << "both boxes, no block";
     EXPECT_TRUE(near(px(img, {0, 0, 39}), kRed));
     EXPECT_TRUE(near(px(img, {16.8f, 0, 19}), kRed));
+    // A block that moves (merged anew each frame) hides as well.
+    cam->cullingMask = -1;
+    Transform* block = e().find("Block")->transform();
+    for (int f = 0; f < 4; ++f) {
+        block->setPosition({0, 0.01f * float(f + 1), 8});
+        img = shot();
+        EXPECT_EQ(e().renderer()->stats().triangles, 24) << "frame " << f;
+    }
+    EXPECT_TRUE(near(px(img, {0, 0, 7.5f}), kBlue));
 }
 
 // Shader programs kept in the data directory between runs: whatever is
