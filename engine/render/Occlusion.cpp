@@ -71,7 +71,11 @@ void OcclusionGrid::addBox(Vec3 o, Vec3 ex, Vec3 ey, Vec3 ez) {
     ScreenPoint corners[16];
     Plane planes[3];
     int nc = 0, np = 0;
-    bool whole = true;
+    bool whole = true;  // every corner before the near plane
+    for (int k = 0; k < 8 && whole; ++k) {
+        const Vec4 c = viewProj_ * Vec4(o + (k & 1 ? ex : Vec3{0}) + (k & 2 ? ey : Vec3{0}) + (k & 4 ? ez : Vec3{0}), 1);
+        whole = c.z + c.w > 0;
+    }
     for (int i = 0; i < 3; ++i) {
         const Vec3 ej = e[(i + 1) % 3], ek = e[(i + 2) % 3];
         Vec3 n = glm::cross(ej, ek);
