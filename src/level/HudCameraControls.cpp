@@ -166,11 +166,11 @@ void HudCameraScript::mouseStep() {
         return;
     }
     if (!menus::castPointer(engine(), HudCamera.get(), hit)) return;
-    if (in.primaryUp() && !isPause) {
+    if (in.primaryUp()) {
         BtnFunctions(hit);
         stopHorn();
     }
-    if (in.primaryDown() && !isPause && menus::hitIs(hit, hornButton.get())) playHorn();
+    if (in.primaryDown() && menus::hitIs(hit, hornButton.get())) playHorn();
 }
 
 void HudCameraScript::BtnFunctions(const RaycastHit& h) {
