@@ -26,6 +26,16 @@ namespace {
 // the stencil: a combined depth-stencil buffer then takes a plain fill
 // instead of a read-modify-write of every pixel that keeps the stencil bits.
 constexpr GLbitfield kDepthClear = GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
+
+struct PixelRect {
+    int x0, y0, x1, y1;
+};
+PixelRect cameraPixels(const Camera& cam, int W, int H) {
+    const Rect v = cam.viewport;
+    return {int(std::lround(std::clamp(v.x, 0.f, 1.f) * W)), int(std::lround(std::clamp(v.y, 0.f, 1.f) * H)),
+            int(std::lround(std::clamp(v.x + v.width, 0.f, 1.f) * W)),
+            int(std::lround(std::clamp(v.y + v.height, 0.f, 1.f) * H))};
+}
 }  // namespace
 
 Frustum::Frustum(const Mat4& m) {
@@ -184,9 +194,24 @@ void GLRenderer::renderTo(Engine& e, GLuint fbo) {
     glDepthMask(GL_TRUE);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT | kDepthClear);
+    const std::vector<Camera*> cams = e.camerasByDepth();
+    const Camera* first = nullptr;
+    for (const Camera* cam : cams)
+        if (cam->isActiveAndEnabled()) {
+            first = cam;
+            break;
+        }
+    // A first camera over the whole screen that clears to its colour, or
+    // lays the sky into every pixel its meshes leave, writes all the colour
+    // itself: a fill here first would be one more pass over the frame's memory.
+    bool colorFilled = false;
+    if (first && (first->clearFlags == Camera::Clear::Skybox || first->clearFlags == Camera::Clear::SolidColor)) {
+        const PixelRect r = cameraPixels(*first, W, H);
+        colorFilled = r.x0 == 0 && r.y0 == 0 && r.x1 == W && r.y1 == H;
+    }
+    glClear((colorFilled ? 0 : GL_COLOR_BUFFER_BIT) | kDepthClear);
     depthClear_ = true;
-    for (Camera* cam : e.camerasByDepth())
+    for (Camera* cam : cams)
         if (cam->isActiveAndEnabled()) drawCamera(*cam, W, H);
     draw2D(W, H);
     glBindVertexArray(0);
@@ -195,12 +220,8 @@ void GLRenderer::renderTo(Engine& e, GLuint fbo) {
 }
 
 void GLRenderer::drawCamera(const Camera& cam, int W, int H) {
-    const Rect v = cam.viewport;
-    int x0 = int(std::lround(std::clamp(v.x, 0.f, 1.f) * W));
-    int y0 = int(std::lround(std::clamp(v.y, 0.f, 1.f) * H));
-    int x1 = int(std::lround(std::clamp(v.x + v.width, 0.f, 1.f) * W));
-    int y1 = int(std::lround(std::clamp(v.y + v.height, 0.f, 1.f) * H));
-    const int w = x1 - x0, h = y1 - y0;
+    const PixelRect r = cameraPixels(cam, W, H);
+    const int x0 = r.x0, y0 = r.y0, w = r.x1 - r.x0, h = r.y1 - r.y0;
     if (w <= 0 || h <= 0) return;
     glViewport(x0, y0, w, h);
     glScissor(x0, y0, w, h);
