@@ -312,41 +312,69 @@ void GLRenderer::dropBigMerge() {
     glBindVertexArray(0);
 }
 
-// Which vertices of a mesh repeat an earlier one exactly, found once per
-// version of the mesh.
-const std::vector<uint32_t>& GLRenderer::weld(const std::shared_ptr<Mesh>& mesh) {
+// Which vertices of a mesh repeat an earlier one exactly, and the
+// triangles over those left, found once per version of the mesh.
+const GLRenderer::MeshWeld& GLRenderer::weld(const std::shared_ptr<Mesh>& mesh) {
     MeshWeld& w = welds_[mesh.get()];
-    if (w.ref.lock() == mesh && w.version == mesh->version) return w.first;
+    if (w.ref.lock() == mesh && w.version == mesh->version) return w;
     w.ref = mesh;
     w.version = mesh->version;
     const Mesh& m = *mesh;
     const size_t nv = m.vertices.size();
-    w.first.resize(nv);
-    for (size_t v = 0; v < nv; ++v) w.first[v] = uint32_t(v);
+    // Per vertex, the first one exactly like it.
+    std::vector<uint32_t>& first = localScratch_;
+    first.resize(nv);
+    for (size_t v = 0; v < nv; ++v) first[v] = uint32_t(v);
     // Without normals of its own a vertex takes those of its faces: none alike.
-    if (m.normals.size() != nv) return w.first;
-    const bool hasUv = m.uv.size() == nv, hasC = m.colors.size() == nv;
-    std::vector<std::array<float, 12>>& keys = weldKeys_;
-    keys.resize(nv);
-    for (size_t v = 0; v < nv; ++v) {
-        auto& k = keys[v];
-        k.fill(0);
-        std::memcpy(&k[0], &m.vertices[v], sizeof(Vec3));
-        std::memcpy(&k[3], &m.normals[v], sizeof(Vec3));
-        if (hasUv) std::memcpy(&k[6], &m.uv[v], sizeof(Vec2));
-        if (hasC) std::memcpy(&k[8], &m.colors[v], sizeof(Color));
+    const bool hasN = m.normals.size() == nv;
+    if (hasN) {
+        const bool hasUv = m.uv.size() == nv, hasC = m.colors.size() == nv;
+        std::vector<std::array<float, 12>>& keys = weldKeys_;
+        keys.resize(nv);
+        for (size_t v = 0; v < nv; ++v) {
+            auto& k = keys[v];
+            k.fill(0);
+            std::memcpy(&k[0], &m.vertices[v], sizeof(Vec3));
+            std::memcpy(&k[3], &m.normals[v], sizeof(Vec3));
+            if (hasUv) std::memcpy(&k[6], &m.uv[v], sizeof(Vec2));
+            if (hasC) std::memcpy(&k[8], &m.colors[v], sizeof(Color));
+        }
+        std::vector<uint32_t>& order = weldOrder_;
+        order.assign(first.begin(), first.end());
+        auto less = [&](uint32_t a, uint32_t b) {
+            const int c = std::memcmp(keys[a].data(), keys[b].data(), sizeof keys[a]);
+            return c < 0 || (c == 0 && a < b);
+        };
+        std::sort(order.begin(), order.end(), less);
+        for (size_t i = 1; i < nv; ++i)
+            if (std::memcmp(keys[order[i]].data(), keys[order[i - 1]].data(), sizeof keys[0]) == 0)
+                first[order[i]] = first[order[i - 1]];
     }
-    std::vector<uint32_t>& order = weldOrder_;
-    order.assign(w.first.begin(), w.first.end());
-    auto less = [&](uint32_t a, uint32_t b) {
-        const int c = std::memcmp(keys[a].data(), keys[b].data(), sizeof keys[a]);
-        return c < 0 || (c == 0 && a < b);
-    };
-    std::sort(order.begin(), order.end(), less);
-    for (size_t i = 1; i < nv; ++i)
-        if (std::memcmp(keys[order[i]].data(), keys[order[i - 1]].data(), sizeof keys[0]) == 0)
-            w.first[order[i]] = w.first[order[i - 1]];
-    return w.first;
+    // Places of the kept vertices.
+    std::vector<uint32_t>& place = weldOrder_;
+    place.assign(nv, 0);
+    w.kept.clear();
+    for (size_t v = 0; v < nv; ++v)
+        if (first[v] == v) place[v] = uint32_t(w.kept.size()), w.kept.push_back(uint32_t(v));
+    w.tris.clear();
+    std::vector<Vec3>& fn = w.faceNormals;
+    fn.assign(hasN ? 0 : nv, Vec3{0});  // nothing welded then: a place per vertex
+    for (size_t t = 0; t + 2 < m.triangles.size(); t += 3) {
+        const int a = m.triangles[t], bb = m.triangles[t + 1], c = m.triangles[t + 2];
+        if (a < 0 || bb < 0 || c < 0 || size_t(a) >= nv || size_t(bb) >= nv || size_t(c) >= nv) continue;
+        const Vec3 &pa = m.vertices[size_t(a)], &pb = m.vertices[size_t(bb)], &pc = m.vertices[size_t(c)];
+        // Face normals for meshes without their own, as the single-mesh path does.
+        if (!hasN) {
+            const Vec3 n = glm::cross(pb - pa, pc - pa);
+            fn[size_t(a)] += n, fn[size_t(bb)] += n, fn[size_t(c)] += n;
+        }
+        // Two corners in one place (a sphere's poles): nothing to draw.
+        if (pa == pb || pb == pc || pa == pc) continue;
+        w.tris.push_back(place[first[size_t(a)]]);
+        w.tris.push_back(place[first[size_t(bb)]]);
+        w.tris.push_back(place[first[size_t(c)]]);
+    }
+    return w;
 }
 
 // Welds of meshes that are gone.
@@ -364,58 +392,48 @@ void GLRenderer::appendMesh(const std::shared_ptr<Mesh>& mesh, const Material& m
     const bool hasN = m.normals.size() == nv, hasUv = m.uv.size() == nv, hasC = m.colors.size() == nv;
     // A vertex equal to an earlier one is handed over once: the driver
     // shades each index it is given.
-    const std::vector<uint32_t>& first = weld(mesh);
-    localScratch_.resize(nv);
-    uint32_t emitted = 0;
+    const MeshWeld& w = weld(mesh);
     const glm::mat3 m3(model);
     const glm::mat3 nm = glm::transpose(glm::inverse(m3));
     const bool mirrored = glm::determinant(m3) < 0;
-    const uint32_t base = uint32_t(meshScratch_.size());
-    // Face normals for meshes without their own, as the single-mesh path does.
-    if (!hasN) {
-        normalScratch_.assign(nv, Vec3{0});
-        for (size_t t = 0; t + 2 < m.triangles.size(); t += 3) {
-            int a = m.triangles[t], bb = m.triangles[t + 1], c = m.triangles[t + 2];
-            if (a < 0 || bb < 0 || c < 0 || size_t(a) >= nv || size_t(bb) >= nv || size_t(c) >= nv) continue;
-            Vec3 n = glm::cross(m.vertices[bb] - m.vertices[a], m.vertices[c] - m.vertices[a]);
-            normalScratch_[a] += n, normalScratch_[bb] += n, normalScratch_[c] += n;
-        }
-    }
-    for (size_t v = 0; v < nv; ++v) {
-        if (first[v] != v) continue;
-        localScratch_[v] = emitted++;
-        MeshVertex mv;
-        const Vec3 p = Vec3(model * Vec4(m.vertices[v], 1));
-        cl.lo = glm::min(cl.lo, p);
-        cl.hi = glm::max(cl.hi, p);
-        Vec3 n = nm * (hasN ? m.normals[v] : normalScratch_[v]);
+    const Vec3 c0{model[0]}, c1{model[1]}, c2{model[2]}, c3{model[3]};
+    const Vec2 tl = mat.tiling;
+    const Color& tint = mat.color;
+    const size_t base = meshScratch_.size();
+    meshScratch_.resize(base + w.kept.size());
+    MeshVertex* out = meshScratch_.data() + base;
+    Vec3 lo = cl.lo, hi = cl.hi;
+    for (size_t k = 0; k < w.kept.size(); ++k) {
+        const uint32_t v = w.kept[k];
+        const Vec3 q = m.vertices[v];
+        // In the order a 4x4 product takes it.
+        const Vec3 p = (c0 * q.x + c1 * q.y) + (c2 * q.z + c3);
+        lo = glm::min(lo, p);
+        hi = glm::max(hi, p);
+        Vec3 n = nm * (hasN ? m.normals[v] : w.faceNormals[v]);
         const float l = glm::length(n);
         n = l > 0 ? n / l : Vec3{0, 1, 0};
         // Tiled as the shader tiles a single mesh, (u, 1 - v) * tiling, so
         // buildings of one texture but different sizes share a batch.
         const Vec2 uv0 = hasUv ? m.uv[v] : Vec2{0};
-        const Vec2 tl = mat.tiling;
-        const Vec2 uv{uv0.x * tl.x, 1 - (1 - uv0.y) * tl.y};
         const Color mc = hasC ? m.colors[v] : Color{1, 1, 1, 1};
-        const Color& tint = mat.color;
-        const Color c{mc.r * tint.r, mc.g * tint.g, mc.b * tint.b, 1};
+        MeshVertex& mv = out[k];
         mv.p[0] = p.x, mv.p[1] = p.y, mv.p[2] = p.z;
         mv.n[0] = n.x, mv.n[1] = n.y, mv.n[2] = n.z;
-        mv.uv[0] = uv.x, mv.uv[1] = uv.y;
-        mv.c[0] = c.r, mv.c[1] = c.g, mv.c[2] = c.b, mv.c[3] = c.a;
-        meshScratch_.push_back(mv);
+        mv.uv[0] = uv0.x * tl.x, mv.uv[1] = 1 - (1 - uv0.y) * tl.y;
+        mv.c[0] = mc.r * tint.r, mv.c[1] = mc.g * tint.g, mv.c[2] = mc.b * tint.b, mv.c[3] = 1;
     }
-    for (size_t t = 0; t + 2 < m.triangles.size(); t += 3) {
-        int a = m.triangles[t], bb = m.triangles[t + 1], c = m.triangles[t + 2];
-        if (a < 0 || bb < 0 || c < 0 || size_t(a) >= nv || size_t(bb) >= nv || size_t(c) >= nv) continue;
-        // Two corners in one place (a sphere's poles): nothing to draw.
-        const Vec3 &pa = m.vertices[size_t(a)], &pb = m.vertices[size_t(bb)], &pc = m.vertices[size_t(c)];
-        if (pa == pb || pb == pc || pa == pc) continue;
-        // A mirrored member is turned back so the whole batch winds one way.
-        if (mirrored) std::swap(bb, c);
-        indexScratch_.push_back(base + localScratch_[first[size_t(a)]]);
-        indexScratch_.push_back(base + localScratch_[first[size_t(bb)]]);
-        indexScratch_.push_back(base + localScratch_[first[size_t(c)]]);
+    cl.lo = lo, cl.hi = hi;
+    const size_t i0 = indexScratch_.size(), nt = w.tris.size();
+    indexScratch_.resize(i0 + nt);
+    uint32_t* ix = indexScratch_.data() + i0;
+    const uint32_t b0 = uint32_t(base);
+    // A mirrored member is turned back so the whole batch winds one way.
+    const size_t second = mirrored ? 2 : 1, third = mirrored ? 1 : 2;
+    for (size_t t = 0; t < nt; t += 3) {
+        ix[t] = b0 + w.tris[t];
+        ix[t + 1] = b0 + w.tris[t + second];
+        ix[t + 2] = b0 + w.tris[t + third];
     }
     cl.count = GLsizei(indexScratch_.size()) - cl.first;
 }

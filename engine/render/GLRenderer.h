@@ -239,8 +239,9 @@ private:
     bool batchable(const MeshEntry& en) const;
     BatchKey batchKey(const Material& m, bool castShadows, int layer, int cellX, int cellZ);
     void appendMesh(const std::shared_ptr<Mesh>& m, const Material& mat, const Mat4& model, BatchCluster& cl);
-    // Per vertex of the mesh, the first vertex exactly like it.
-    const std::vector<uint32_t>& weld(const std::shared_ptr<Mesh>& m);
+    // The vertices of the mesh to hand over and its triangles over them.
+    struct MeshWeld;
+    const MeshWeld& weld(const std::shared_ptr<Mesh>& m);
     void dropStaleWelds();
     void buildBatch(StaticBatch& b);
     void addOccluder(const Mesh& m, const Mat4& model, StaticBatch& b);
@@ -336,11 +337,15 @@ private:
     unsigned long long pixelsReads_ = 0, pixelsSeenReads_ = 0, pixelsSeenFrame_ = 0, pixelsFrame_ = 0;
     std::unordered_map<const Mesh*, GpuMesh> meshes_;
     // Vertices that repeat others exactly (a cylinder's caps share their
-    // centre and rim): merged meshes hand each to the driver once.
+    // centre and rim): merged meshes hand each to the driver once. Kept per
+    // version of a mesh with its triangles over those vertices, so a merge
+    // of moving meshes each frame only transforms them.
     struct MeshWeld {
         std::weak_ptr<const Mesh> ref;
         unsigned long long version = 0;
-        std::vector<uint32_t> first;
+        std::vector<uint32_t> kept;     // the mesh's vertices handed over, in order
+        std::vector<uint32_t> tris;     // corners, as places in `kept`; none out of range or of zero area
+        std::vector<Vec3> faceNormals;  // per kept vertex, for a mesh without normals of its own
     };
     std::unordered_map<const Mesh*, MeshWeld> welds_;
     std::vector<uint32_t> localScratch_, weldOrder_;
@@ -382,7 +387,6 @@ private:
     std::vector<QuadBatch> quadBatches_;
     std::vector<MeshVertex> meshScratch_;
     std::vector<uint32_t> indexScratch_;
-    std::vector<Vec3> normalScratch_;
     std::vector<uint8_t> pixelScratch_, mipScratch_;
     std::vector<Canvas*> canvases_;
     std::vector<GUITexture*> guiTextures_;
