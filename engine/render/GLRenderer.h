@@ -431,11 +431,48 @@ private:
         void clip(int size) {
             x0 = std::max(x0, 0), y0 = std::max(y0, 0), x1 = std::min(x1, size), y1 = std::min(y1, size);
         }
+        bool overlaps(const ShadowRect& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
+        long long area() const { return empty() ? 0 : (long long)(x1 - x0) * (y1 - y0); }
+    };
+    // A few rectangles, apart: the truck and the cars far from it are
+    // copied back each on its own, not with all the map between them.
+    struct ShadowRects {
+        static constexpr int kMax = 8;
+        std::array<ShadowRect, kMax> r;
+        int n = 0;
+        bool empty() const { return n == 0; }
+        void add(ShadowRect a) {
+            if (a.empty()) return;
+            for (;;) {
+                int pick = -1;
+                for (int i = 0; i < n && pick < 0; ++i)
+                    if (r[size_t(i)].overlaps(a)) pick = i;
+                if (pick < 0 && n == kMax) {
+                    // Full: into the one it grows least.
+                    long long best = 0;
+                    for (int i = 0; i < n; ++i) {
+                        ShadowRect j = r[size_t(i)];
+                        j.join(a);
+                        const long long grow = j.area() - r[size_t(i)].area();
+                        if (pick < 0 || grow < best) pick = i, best = grow;
+                    }
+                }
+                if (pick < 0) break;
+                a.join(r[size_t(pick)]);
+                r[size_t(pick)] = r[size_t(--n)];
+            }
+            r[size_t(n++)] = a;
+        }
+        ShadowRect bounds() const {
+            ShadowRect b;
+            for (int i = 0; i < n; ++i) b.join(r[size_t(i)]);
+            return b;
+        }
     };
     GLuint stillFbo_ = 0, stillTex_ = 0;
     unsigned long long stillVersion_ = 0;  // bumped by each redraw of the still map
     unsigned long long copyVersion_[2] = {0, 0};  // the still map each copy holds
-    ShadowRect copyDirty_[2];  // where each copy's moving casters were drawn
+    ShadowRects copyDirty_[2];  // where each copy's moving casters were drawn
     GLuint shadowFbos_[2] = {0, 0}, shadowTexs_[2] = {0, 0};
     GLuint shadowTex_ = 0;  // this frame's
     bool shadowMapsTried_ = false, shadowMapsOk_ = false;

@@ -126,17 +126,20 @@ void GLRenderer::shadowPass() {
     }
     // Casters that move, over a copy of the still ones. Two copies used in
     // turn: writing this frame's never waits for the last frame's reads.
-    // A copy that already holds the still map gets back only the square its
-    // moving casters covered when it was last drawn, and they are drawn only
-    // inside the square they cover now.
+    // A copy that already holds the still map gets back only the rectangles
+    // its moving casters covered when it was last drawn, each apart, and
+    // they are drawn only inside the box round those they cover now.
     const Frustum fr(lightViewProj_);
-    ShadowRect now;
+    ShadowRects now;
     auto cover = [&](Vec3 lo, Vec3 hi) {
         if (!fr.visibleBox(lo, hi)) return;
+        ShadowRect r;
         for (int k = 0; k < 8; ++k) {
             const Vec4 p = lightViewProj_ * Vec4(k & 1 ? hi.x : lo.x, k & 2 ? hi.y : lo.y, k & 4 ? hi.z : lo.z, 1);
-            now.add((p.x * 0.5f + 0.5f) * kShadowSize, (p.y * 0.5f + 0.5f) * kShadowSize);
+            r.add((p.x * 0.5f + 0.5f) * kShadowSize, (p.y * 0.5f + 0.5f) * kShadowSize);
         }
+        r.clip(kShadowSize);
+        now.add(r);
     };
     for (int i = 0; i < movingCount_; ++i) {
         const StaticBatch& b = moving_[size_t(i)];
@@ -146,25 +149,28 @@ void GLRenderer::shadowPass() {
     for (const MeshItem& it : meshItems_)
         if (!it.still && it.castShadows && !it.mat->transparent && inMask(cam->cullingMask, it.layer))
             cover(it.center - it.radius, it.center + it.radius);
-    now.clip(kShadowSize);
     shadowTex_ = stillTex_;
     if (!now.empty()) {
         const int map = int(frame_ & 1);
-        ShadowRect restore = now;
+        ShadowRects restore = now;
         if (copyVersion_[map] != stillVersion_) {
-            restore = ShadowRect{0, 0, kShadowSize, kShadowSize};
+            restore.n = 0;
+            restore.add(ShadowRect{0, 0, kShadowSize, kShadowSize});
             copyVersion_[map] = stillVersion_;
         } else {
-            restore.join(copyDirty_[map]);
+            for (int i = 0; i < copyDirty_[map].n; ++i) restore.add(copyDirty_[map].r[size_t(i)]);
         }
         copyDirty_[map] = now;
         glBindFramebuffer(GL_READ_FRAMEBUFFER, stillFbo_);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, shadowFbos_[map]);
-        glBlitFramebuffer(restore.x0, restore.y0, restore.x1, restore.y1, restore.x0, restore.y0, restore.x1,
-                          restore.y1, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+        for (int i = 0; i < restore.n; ++i) {
+            const ShadowRect& r = restore.r[size_t(i)];
+            glBlitFramebuffer(r.x0, r.y0, r.x1, r.y1, r.x0, r.y0, r.x1, r.y1, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+        }
         glBindFramebuffer(GL_FRAMEBUFFER, shadowFbos_[map]);
+        const ShadowRect box = now.bounds();
         glEnable(GL_SCISSOR_TEST);
-        glScissor(now.x0, now.y0, now.x1 - now.x0, now.y1 - now.y0);
+        glScissor(box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0);
         glEnable(GL_POLYGON_OFFSET_FILL);
         glPolygonOffset(1.5f, 3.f);
         glUniformMatrix4fv(shLvp_, 1, GL_FALSE, &lightViewProj_[0][0]);
