@@ -220,6 +220,18 @@ std::shared_ptr<Mesh> icosphere() {
     }
     return m;
 }
+
+std::shared_ptr<Mesh> finishPrimitive(std::shared_ptr<Mesh> m, const std::string& name) {
+    // Keep the winding consistent with the normals given.
+    for (size_t t = 0; t + 2 < m->triangles.size(); t += 3) {
+        int a = m->triangles[t], b = m->triangles[t + 1], c = m->triangles[t + 2];
+        Vec3 fn = glm::cross(m->vertices[b] - m->vertices[a], m->vertices[c] - m->vertices[a]);
+        if (glm::dot(fn, m->normals[a] + m->normals[b] + m->normals[c]) < 0) std::swap(m->triangles[t + 1], m->triangles[t + 2]);
+    }
+    m->path = name;
+    m->recalculateBounds();
+    return m;
+}
 }  // namespace
 
 std::shared_ptr<Mesh> Mesh::primitive(const std::string& name) {
@@ -232,16 +244,10 @@ std::shared_ptr<Mesh> Mesh::primitive(const std::string& name) {
     else if (name == "Capsule") m = sphere(12, 16, 1.f);
     else if (name == "Icosphere") m = icosphere();
     if (!m) return nullptr;
-    // Keep the winding consistent with the normals given.
-    for (size_t t = 0; t + 2 < m->triangles.size(); t += 3) {
-        int a = m->triangles[t], b = m->triangles[t + 1], c = m->triangles[t + 2];
-        Vec3 fn = glm::cross(m->vertices[b] - m->vertices[a], m->vertices[c] - m->vertices[a]);
-        if (glm::dot(fn, m->normals[a] + m->normals[b] + m->normals[c]) < 0) std::swap(m->triangles[t + 1], m->triangles[t + 2]);
-    }
-    m->path = name;
-    m->recalculateBounds();
-    return m;
+    return finishPrimitive(m, name);
 }
+
+std::shared_ptr<Mesh> Mesh::farCylinder() { return finishPrimitive(cylinder(8), "Cylinder"); }
 
 // ---- resources ----
 bool Resources::safeRelative(const std::string& rel) {

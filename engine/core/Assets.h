@@ -64,6 +64,8 @@ public:
     // Built-in primitives, unit sized and centred: "Cube", "Sphere",
     // "Icosphere", "Cylinder", "Capsule", "Plane" (10x10, y up), "Quad" (1x1, facing -z).
     static std::shared_ptr<Mesh> primitive(const std::string& name);
+    // The built-in cylinder with half its sides: what a far view draws of a thin one.
+    static std::shared_ptr<Mesh> farCylinder();
 };
 
 class AudioClip : public Asset {

@@ -48,6 +48,17 @@ bool isPlainCube(const Mesh& m) {
     return m.vertices == cube->vertices && m.triangles == cube->triangles;
 }
 
+// Beyond this a thin built-in cylinder (a tree's trunk, a lamp post) is
+// drawn with half its sides: a few pixels across, it looks the same.
+constexpr float kFarDistance = 48.f;
+constexpr float kThinRadius = 0.5f;
+bool isThinCylinder(const Mesh& m, const Mat4& model) {
+    static const std::shared_ptr<Mesh> cylinder = Mesh::primitive("Cylinder");
+    // Radius 0.5 across its x and z.
+    if (std::max(glm::length(Vec3(model[0])), glm::length(Vec3(model[2]))) * 0.5f > kThinRadius) return false;
+    return m.vertices == cylinder->vertices && m.triangles == cylinder->triangles;
+}
+
 // A box hides enough to be worth drawing into the occlusion grid: a
 // building block or a truck's cargo box, not a kerb, a road slab or a post.
 constexpr float kOccluderThickness = 0.5f, kOccluderSpan = 2.f;
@@ -471,21 +482,43 @@ void GLRenderer::buildBatch(StaticBatch& b) {
         clusterOrder_.push_back({morton(uint32_t(cx), uint32_t(cz)), idx});
     }
     std::sort(clusterOrder_.begin(), clusterOrder_.end());
+    static const std::shared_ptr<Mesh> farCylinder = Mesh::farCylinder();
+    size_t thin = 0;
+    for (const auto& [cell, idx] : clusterOrder_) {
+        const MeshEntry& en = entries_[size_t(idx)];
+        if (isThinCylinder(*en.mr->getComponent<MeshFilter>()->mesh, en.mr->transform()->localToWorldMatrix())) ++thin;
+    }
     reserveScratch(clusterOrder_, [](const std::pair<uint32_t, int>& p) { return p.second; });
+    // Still empty: room for the far versions costs no copy.
+    meshScratch_.reserve(meshScratch_.capacity() + thin * farCylinder->vertices.size());
+    indexScratch_.reserve(indexScratch_.capacity() + thin * farCylinder->triangles.size());
     Vec3 lo{1e30f}, hi{-1e30f};
-    for (size_t o = 0; o < clusterOrder_.size(); ++o) {
-        MeshEntry& en = entries_[size_t(clusterOrder_[o].second)];
-        const std::shared_ptr<Mesh>& mesh = en.mr->getComponent<MeshFilter>()->mesh;
-        const Mesh& m = *mesh;
-        if (std::none_of(b.meshes.begin(), b.meshes.end(), [&](auto& p) { return p.first.get() == &m; }))
-            b.meshes.emplace_back(mesh, m.version);
-        if (o == 0 || clusterOrder_[o - 1].first != clusterOrder_[o].first)
-            b.clusters.push_back({Vec3{1e30f}, Vec3{-1e30f}, GLsizei(indexScratch_.size()), 0});
+    for (size_t o = 0, end = 0; o < clusterOrder_.size(); o = end) {
+        end = o;
+        while (end < clusterOrder_.size() && clusterOrder_[end].first == clusterOrder_[o].first) ++end;
+        b.clusters.push_back({Vec3{1e30f}, Vec3{-1e30f}, GLsizei(indexScratch_.size()), 0});
         BatchCluster& cl = b.clusters.back();
-        const Mat4 model = en.mr->transform()->localToWorldMatrix();
-        en.pose = model;
-        appendMesh(mesh, firstMaterial(en.mr), model, cl);
-        addOccluder(m, model, b);
+        // The near-only part, what both draw, the far-only part.
+        for (int part = 0; part < 3; ++part) {
+            const GLsizei start = GLsizei(indexScratch_.size());
+            for (size_t k = o; k < end; ++k) {
+                MeshEntry& en = entries_[size_t(clusterOrder_[k].second)];
+                const std::shared_ptr<Mesh>& mesh = en.mr->getComponent<MeshFilter>()->mesh;
+                const Mesh& m = *mesh;
+                const Mat4 model = en.mr->transform()->localToWorldMatrix();
+                const bool thinCylinder = isThinCylinder(m, model);
+                if (thinCylinder != (part != 1)) continue;
+                if (part < 2) {
+                    if (std::none_of(b.meshes.begin(), b.meshes.end(), [&](auto& p) { return p.first.get() == &m; }))
+                        b.meshes.emplace_back(mesh, m.version);
+                    en.pose = model;
+                    addOccluder(m, model, b);
+                }
+                appendMesh(part == 2 ? farCylinder : mesh, firstMaterial(en.mr), model, cl);
+            }
+            if (part == 0) cl.nearOnly = GLsizei(indexScratch_.size()) - start;
+            if (part == 2) cl.farOnly = GLsizei(indexScratch_.size()) - start;
+        }
     }
     // Clusters with nothing to draw say nothing of the batch's extent.
     b.clusters.erase(std::remove_if(b.clusters.begin(), b.clusters.end(),
@@ -543,7 +576,7 @@ bool GLRenderer::drawOccluders(const Mat4& viewProj, Vec3 camPos, int mask, cons
 }
 
 void GLRenderer::batchRuns(const StaticBatch& b, const Frustum& fr, Vec3 camPos, float fogCull,
-                           const Frustum* lightFr, float lightMargin, const OcclusionGrid* occ) {
+                           const Frustum* lightFr, float lightMargin, const OcclusionGrid* occ, float farFrom) {
     if (b.clusters.empty() || !fr.visibleBox(b.lo, b.hi)) return;
     const float fog2 = std::isinf(fogCull) ? -1.f : fogCull * fogCull;
     picks_.clear();
@@ -556,7 +589,8 @@ void GLRenderer::batchRuns(const StaticBatch& b, const Frustum& fr, Vec3 camPos,
         const bool huge = glm::length(c.hi - c.lo) * 0.5f > kHugeRadius;
         bool shadowed = false;
         if (lightFr) shadowed = lightFr->visibleBox(c.lo - lightMargin, c.hi + lightMargin);
-        picks_.push_back({huge ? 1e30f : std::sqrt(d2), i, shadowed});
+        const float d = std::sqrt(d2);
+        picks_.push_back({huge ? 1e30f : d, i, shadowed, d > farFrom});
     }
     if (picks_.empty()) return;
     std::sort(picks_.begin(), picks_.end(), [](const ClusterPick& a, const ClusterPick& c) { return a.depth < c.depth; });
@@ -570,14 +604,16 @@ void GLRenderer::batchRuns(const StaticBatch& b, const Frustum& fr, Vec3 camPos,
         for (const ClusterPick& p : picks_) {
             if (lightFr && p.shadowed != (pass == 0)) continue;
             const BatchCluster& c = b.clusters[size_t(p.index)];
-            if (c.first == end) {
-                runCounts_.back() += c.count;
+            const GLsizei first = p.far ? c.first + c.nearOnly : c.first;
+            const GLsizei count = c.count - (p.far ? c.nearOnly : c.farOnly);
+            if (first == end) {
+                runCounts_.back() += count;
             } else {
-                runCounts_.push_back(c.count);
-                runOffsets_.push_back(reinterpret_cast<const void*>(size_t(c.first) * sizeof(uint32_t)));
+                runCounts_.push_back(count);
+                runOffsets_.push_back(reinterpret_cast<const void*>(size_t(first) * sizeof(uint32_t)));
             }
-            end = c.first + c.count;
-            it.count += c.count;
+            end = first + count;
+            it.count += count;
             it.depth = std::min(it.depth, p.depth);
             lo = glm::min(lo, c.lo), hi = glm::max(hi, c.hi);
         }
@@ -758,7 +794,9 @@ void GLRenderer::drawMeshes(const Mat4& viewProj, Vec3 camPos, Vec3 camFwd, int 
     const OcclusionGrid* occ =
         perspective && drawOccluders(viewProj, camPos, mask, fr, fogCull, aspect) ? &occlusion_ : nullptr;
     for (auto& [key, b] : batches_)
-        if (inMask(mask, key.layer)) batchRuns(b, fr, camPos, fogCull, shadowsOn_ ? &lightFr : nullptr, margin, occ);
+        if (inMask(mask, key.layer))
+            batchRuns(b, fr, camPos, fogCull, shadowsOn_ ? &lightFr : nullptr, margin, occ,
+                      perspective ? kFarDistance : std::numeric_limits<float>::infinity());
     for (int i = 0; i < movingCount_; ++i)
         if (inMask(mask, moving_[size_t(i)].key.layer))
             batchRuns(moving_[size_t(i)], fr, camPos, fogCull, shadowsOn_ ? &lightFr : nullptr, margin, occ);

@@ -11,6 +11,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -106,9 +107,13 @@ struct BatchKeyHash {
         return size_t(h);
     }
 };
+// A cluster's indices start with what only a near view draws (thin
+// cylinders in full) and end with what only a far one does (the same with
+// fewer sides).
 struct BatchCluster {
     Vec3 lo, hi;
     GLsizei first, count;  // indices
+    GLsizei nearOnly = 0, farOnly = 0;
 };
 // A member that is a solid box big enough to hide what stands behind it
 // (a building block): its corner and edges in the world.
@@ -252,9 +257,11 @@ private:
     template <class List, class EntryOf> void reserveScratch(const List& list, EntryOf entryOf);
     // The clusters of a batch in the frustum (and before fogCull), as one
     // item, or two when `lightFr` splits them into shadowed and not.
-    // Clusters wholly behind the boxes of `occ` are left out too.
+    // Clusters wholly behind the boxes of `occ` are left out too; those
+    // farther than `farFrom` are drawn in their far version.
     void batchRuns(const StaticBatch& b, const Frustum& fr, Vec3 camPos, float fogCull,
-                   const Frustum* lightFr, float lightMargin, const OcclusionGrid* occ);
+                   const Frustum* lightFr, float lightMargin, const OcclusionGrid* occ,
+                   float farFrom = std::numeric_limits<float>::infinity());
     // The big boxes of the batches a view draws into occlusion_: false when none.
     bool drawOccluders(const Mat4& viewProj, Vec3 camPos, int mask, const Frustum& fr, float fogCull, float aspect);
     void drawMeshes(const Mat4& viewProj, Vec3 camPos, Vec3 camFwd, int mask, const Frustum& fr, bool sky,
@@ -375,6 +382,7 @@ private:
         float depth;
         int index;
         bool shadowed;
+        bool far;
     };
     std::vector<ClusterPick> picks_;
     OcclusionGrid occlusion_;

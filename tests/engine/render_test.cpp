@@ -556,6 +556,30 @@ TEST_F(RenderTest, BoxesWhollyBehindABlockAreNotDrawn) {
     EXPECT_TRUE(near(px(img, {0, 0, 7.5f}), kBlue));
 }
 
+// A thin cylinder far away is drawn with half its sides; a near one and a
+// thick one keep them all.
+TEST_F(RenderTest, FarThinCylindersDrawFewerSides) {
+    const int full = 64, half = 32;  // triangles of the built-in cylinder, and of its far version
+    struct Case {
+        const char* pos;
+        const char* scale;
+        int triangles;
+    };
+    const Case cases[] = {{"[0, 0, 10]", "[0.4, 2, 0.4]", full}, {"[0, 0, 80]", "[0.4, 2, 0.4]", half},
+                          {"[0, 0, 80]", "[3, 2, 3]", full}};
+    std::string objects = camera("Cam", 1, "#000000", -1, 0);
+    for (int i = 0; i < 3; ++i)  // each on a layer of its own
+        objects += "," + cube("Post" + std::to_string(i), cases[i].pos, cases[i].scale,
+                              R"({"color": "#ff0000", "unlit": true})", i + 1, "Cylinder");
+    load(objects);
+    Camera* cam = e().find("Cam")->getComponent<Camera>();
+    for (int i = 0; i < 3; ++i) {
+        cam->cullingMask = 1 << (i + 1);
+        for (int f = 0; f < 6; ++f) shot();  // long enough to count as still
+        EXPECT_EQ(e().renderer()->stats().triangles, cases[i].triangles) << cases[i].pos << " " << cases[i].scale;
+    }
+}
+
 // Shader programs kept in the data directory between runs: whatever is
 // found there — entries cut short, garbage, a flipped byte, another driver's
 // or build's, a file too big to be one, a directory in an entry's place — is
