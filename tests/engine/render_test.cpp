@@ -189,6 +189,46 @@ TEST_F(RenderTest, ShadowUnderAnObject) {
     EXPECT_TRUE(near(img.atPointer(open.x, open.y), {255, 255, 255}, 10));   // ambient + light
 }
 
+// Casters that move, far apart: each frame's map has every one's shadow
+// where it is now, and none left where one was two frames before (the maps
+// are used in turn) or between them.
+TEST_F(RenderTest, MovingShadowsFarApartFollowTheirCasters) {
+    load(R"({"name": "Cam", "position": [0, 20, 0], "euler": [90, 0, 0],
+             "components": [{"type": "Camera", "isMain": true, "clearFlags": 1}]},
+            {"name": "Look", "components": [{"type": "RenderSettings", "ambient": [0.3, 0.3, 0.3, 1], "fog": false}]},
+            {"name": "Sun", "euler": [45, 0, 0], "components": [{"type": "Light", "color": "#ffffff", "intensity": 0.7}]},)" +
+         cube("Ground", "[0, 0, 0]", "[4, 1, 4]", R"({"color": "#ffffff"})", 0, "Plane") + "," +
+         cube("A", "[-6, 3, 0]", "[3, 0.2, 3]", R"({"color": "#808080"})") + "," +
+         cube("B", "[6, 3, 0]", "[3, 0.2, 3]", R"({"color": "#808080"})"));
+    Camera* cam = e().find("Cam")->getComponent<Camera>();
+    Transform *a = e().find("A")->transform(), *b = e().find("B")->transform();
+    const Vec3 L = e().find("Sun")->transform()->forward();
+    // Where the sun puts the shadow of a caster's middle on the ground.
+    auto shadowOf = [&](Vec3 p) { return p + L * (p.y / -L.y); };
+    auto px = [&](const Image& img, Vec3 w) {
+        const Vec3 s = cam->worldToScreenPoint(w);
+        return img.atPointer(s.x, s.y);
+    };
+    const Vec3 kShade{77, 77, 77};
+    Vec3 bAt{6, 3, 0};
+    for (int f = 0; f < 8; ++f) {
+        if (f == 4) bAt = {6, 3, 5};
+        // Stirred every frame, so both stay among the meshes that move.
+        const float stir = 0.01f * float(f & 1);
+        a->setPosition({-6 + stir, 3, 0});
+        b->setPosition(bAt + Vec3{stir, 0, 0});
+        const Image img = shot();
+        const Vec3 open = px(img, {0, 0, -9});
+        EXPECT_GT(open.x, kShade.x + 60) << "frame " << f;
+        EXPECT_TRUE(near(px(img, shadowOf({-6, 3, 0})), kShade, 10)) << "frame " << f;
+        EXPECT_TRUE(near(px(img, shadowOf(bAt)), kShade, 10)) << "frame " << f;
+        EXPECT_TRUE(near(px(img, shadowOf({0, 3, 0})), open, 10)) << "frame " << f;
+        if (f >= 4) {
+            EXPECT_TRUE(near(px(img, shadowOf({6, 3, 0})), open, 10)) << "frame " << f;
+        }
+    }
+}
+
 // Sprites and text meshes under an orthographic camera: tint, and text
 // placed on the side of its anchor that the anchor names (not mirrored).
 TEST_F(RenderTest, SpritesAndTextMeshes) {
