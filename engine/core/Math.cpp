@@ -57,12 +57,6 @@ Vec3 toEuler(const Quat& qIn) {
     return {wrap360(x * kRad2Deg), wrap360(y * kRad2Deg), wrap360(z * kRad2Deg)};
 }
 
-Quat normalized(Quat q) {
-    float l = std::sqrt(q.w * q.w + q.x * q.x + q.y * q.y + q.z * q.z);
-    if (l < 1e-12f || !std::isfinite(l)) return Quat(1, 0, 0, 0);
-    return Quat(q.w / l, q.x / l, q.y / l, q.z / l);
-}
-
 Quat lookRotation(Vec3 fwd, Vec3 up) {
     float fl = glm::length(fwd);
     if (fl < 1e-9f) return Quat(1, 0, 0, 0);

@@ -1,6 +1,8 @@
 #pragma once
 // World conventions: metres, kg, s; degrees at every public interface.
 // x right, y up, z forward. Euler angles apply z, then x, then y.
+#include <cmath>
+
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <glm/gtc/matrix_transform.hpp>
@@ -47,7 +49,13 @@ Vec3 toEuler(const Quat& q);
 Quat angleAxis(float degrees, Vec3 axis);
 // Forward parallel to up picks another up axis; a zero forward gives identity.
 Quat lookRotation(Vec3 forward, Vec3 up = {0, 1, 0});
-Quat normalized(Quat q);
+// Inline: passed across a call, a quaternion went out in two halves and came
+// back in as one, a stall on every one of the many calls a frame.
+inline Quat normalized(Quat q) {
+    float l = std::sqrt(q.w * q.w + q.x * q.x + q.y * q.y + q.z * q.z);
+    if (l < 1e-12f || !std::isfinite(l)) return Quat(1, 0, 0, 0);
+    return Quat(q.w / l, q.x / l, q.y / l, q.z / l);
+}
 Quat lerp(Quat a, Quat b, float t);   // normalised, t clamped
 Quat slerp(Quat a, Quat b, float t);  // t clamped
 float angle(Quat a, Quat b);          // degrees
