@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -172,6 +173,7 @@ bool Prefs::readStored(sqlite3* db, int& rc) {
     for (auto& [k, en] : entries_) en.inStore = false;
     for (auto& [k, v] : rows) {
         auto [it, fresh] = entries_.try_emplace(k);
+        if (fresh) epoch_ = nextEpoch();
         Entry& en = it->second;
         en.stored = v;
         en.inStore = true;
@@ -265,6 +267,7 @@ bool Prefs::open(const std::string& path, Log* log) {
     log_ = log;
     path_ = path;
     entries_.clear();
+    epoch_ = nextEpoch();
     dirty_.clear();
     waitCalls_ = backoff_ = 0;
     failures_ = 0;
@@ -297,6 +300,27 @@ int32_t Prefs::getInt(const std::string& key) const {
     if (auto* v = std::get_if<int32_t>(&it->second.value)) return *v;
     return 0;
 }
+// Epochs are never reused, by this store or another made where it was.
+unsigned long long Prefs::nextEpoch() {
+    static std::atomic<unsigned long long> next{1};
+    return ++next;
+}
+
+const Prefs::Entry* Prefs::resolve(const Key& key) const {
+    if (key.prefs_ != this || key.epoch_ != epoch_) {
+        auto it = entries_.find(key.name_);
+        key.entry_ = it == entries_.end() ? nullptr : &it->second;
+        key.prefs_ = this;
+        key.epoch_ = epoch_;
+    }
+    return key.entry_;
+}
+int32_t Prefs::getInt(const Key& key) const {
+    const Entry* en = resolve(key);
+    if (!en) return 0;
+    if (auto* v = std::get_if<int32_t>(&en->value)) return *v;
+    return 0;
+}
 float Prefs::getFloat(const std::string& key) const {
     auto it = entries_.find(key);
     if (it == entries_.end()) return 0.f;
@@ -312,7 +336,10 @@ std::string Prefs::getString(const std::string& key) const {
 
 void Prefs::set(const std::string& key, Value v) {
     auto it = entries_.find(key);
-    if (it == entries_.end()) it = entries_.emplace(key, Entry{std::move(v), Value{}, false, false}).first;
+    if (it == entries_.end()) {
+        it = entries_.emplace(key, Entry{std::move(v), Value{}, false, false}).first;
+        epoch_ = nextEpoch();
+    }
     else if (same(it->second.value, v)) return;
     else it->second.value = std::move(v);
     if (!it->second.dirty) {

@@ -38,7 +38,23 @@ public:
     // Writes what is pending (waiting a little for a lock) and closes.
     void close();
 
+    struct Entry;
+    // A key looked up once: reads through it skip the search until the store
+    // gains a key or is opened again (fifty cars read one key every frame).
+    class Key {
+    public:
+        explicit Key(std::string name) : name_(std::move(name)) {}
+        const std::string& name() const { return name_; }
+
+    private:
+        friend class Prefs;
+        std::string name_;
+        mutable const Entry* entry_ = nullptr;
+        mutable const Prefs* prefs_ = nullptr;
+        mutable unsigned long long epoch_ = 0;
+    };
     int32_t getInt(const std::string& key) const;
+    int32_t getInt(const Key& key) const;
     float getFloat(const std::string& key) const;
     std::string getString(const std::string& key) const;
     void setInt(const std::string& key, int32_t v);
@@ -57,14 +73,19 @@ public:
     // What is wrong with the store, "" when nothing.
     const std::string& problem() const { return problem_; }
 
-private:
     struct Entry {
         Value value;
         Value stored;
         bool inStore = false;
         bool dirty = false;
     };
+
+private:
     using Entries = std::map<std::string, Entry, std::less<>>;
+    const Entry* resolve(const Key& key) const;
+    // Changes whenever the set of keys does (never 0, so a fresh Key looks it up).
+    static unsigned long long nextEpoch();
+    unsigned long long epoch_ = nextEpoch();
 
     void set(const std::string& key, Value v);
     // Opens the connection and reads the stored rows over the pending ones.

@@ -70,7 +70,7 @@ void waypoints::update() {
         move(true);
         return;
     }
-    move(engine().prefs().getInt(game::pref::pausetouch) == 0);
+    move(engine().prefs().getInt(pauseKey) == 0);
 }
 
 void waypoints::move(bool go) {

@@ -7,6 +7,8 @@
 
 #include "engine/core/Behaviour.h"
 #include "engine/core/Physics.h"
+#include "engine/core/Prefs.h"
+#include "game/GameKeys.h"
 
 class HudCameraScript;
 namespace eng {
@@ -48,4 +50,5 @@ private:
     // The engine's physics, told apart from other back-ends once, not per ray.
     eng::IPhysics* physicsSeen = nullptr;
     eng::PhysicsWorld* physicsWorld = nullptr;
+    eng::Prefs::Key pauseKey{game::pref::pausetouch};
 };

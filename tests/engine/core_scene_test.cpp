@@ -312,6 +312,35 @@ TEST(Prefs, TypedValuesDefaultsAndRestart) {
     EXPECT_EQ(p.getInt("GameOver"), 0);  // another type reads as that type's default
 }
 
+// A resolved key reads what a lookup by name would, through every change of
+// which keys exist: absent, written, of another type, a store opened anew.
+TEST(Prefs, KeyReadsAsTheNameDoes) {
+    std::string dir = tmp("prefs-key");
+    Prefs p;
+    ASSERT_TRUE(p.open(dir + "/prefs.db", nullptr));
+    const Prefs::Key k("pausetouch");
+    EXPECT_EQ(p.getInt(k), 0);
+    p.setInt("other", 3);
+    EXPECT_EQ(p.getInt(k), 0);
+    p.setInt("pausetouch", 1);
+    EXPECT_EQ(p.getInt(k), 1);
+    p.setInt("pausetouch", 0);
+    EXPECT_EQ(p.getInt(k), 0);
+    p.setString("pausetouch", "x");
+    EXPECT_EQ(p.getInt(k), 0);
+    p.setInt("pausetouch", 4);
+    p.commit();
+    EXPECT_EQ(p.getInt(k), 4);
+    Prefs q;
+    ASSERT_TRUE(q.open(tmp("prefs-key2") + "/prefs.db", nullptr));
+    EXPECT_EQ(q.getInt(k), 0);  // another store: looked up there
+    EXPECT_EQ(p.getInt(k), 4);
+    ASSERT_TRUE(p.open(dir + "/prefs.db", nullptr));  // read back from the file
+    EXPECT_EQ(p.getInt(k), 4);
+    ASSERT_TRUE(p.open("", nullptr));
+    EXPECT_EQ(p.getInt(k), 0);
+}
+
 TEST(Prefs, KilledProcessLosesAtMostTheLastFrameAndNeverHalfAChange) {
     std::string dir = tmp("kill");
     int pipefd[2];
