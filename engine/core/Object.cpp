@@ -119,8 +119,12 @@ Mat4 Transform::worldToLocalMatrix() const {
     }
     return worldInv_;
 }
-Vec3 Transform::transformPoint(Vec3 p) const { return Vec3(worldMatrix() * Vec4(p, 1)); }
-Vec3 Transform::inverseTransformPoint(Vec3 p) const { return Vec3(worldToLocalMatrix() * Vec4(p, 1)); }
+// Flattened: the matrix product, called, read its vector back through memory
+// just written in halves (a stall on every position of a child).
+[[gnu::flatten]] Vec3 Transform::transformPoint(Vec3 p) const { return Vec3(worldMatrix() * Vec4(p, 1)); }
+[[gnu::flatten]] Vec3 Transform::inverseTransformPoint(Vec3 p) const {
+    return Vec3(worldToLocalMatrix() * Vec4(p, 1));
+}
 Vec3 Transform::transformDirection(Vec3 d) const { return rotation() * d; }
 Vec3 Transform::inverseTransformDirection(Vec3 d) const { return glm::inverse(rotation()) * d; }
 Vec3 Transform::transformVector(Vec3 v) const { return Vec3(worldMatrix() * Vec4(v, 0)); }
