@@ -7,15 +7,7 @@
 namespace eng {
 
 // Nearest enabled body on the object or an ancestor, active in the hierarchy.
-static Rigidbody* nearestBody(const Component& c) {
-    for (const Transform* t = c.transform(); t; t = t->parent()) {
-        GameObject* o = t->gameObject();
-        if (!o || o->isDestroying()) continue;
-        for (Rigidbody* rb : o->getComponents<Rigidbody>())
-            if (rb->enabled() && o->activeInHierarchy()) return rb;
-    }
-    return nullptr;
-}
+static Rigidbody* nearestBody(const Component& c) { return nearestRigidbody(c.transform()); }
 
 PhysicsCollider::~PhysicsCollider() { leave(); }
 

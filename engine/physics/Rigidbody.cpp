@@ -156,4 +156,17 @@ void Rigidbody::wakeUp() {
     if (simulated(rec_)) rec_->body->activate(true);
 }
 
+Rigidbody* nearestRigidbody(const Transform* t) {
+    for (; t; t = t->parent()) {
+        GameObject* o = t->gameObject();
+        if (!o || o->isDestroying()) continue;
+        for (auto& c : o->components())
+            if (c->typeId() == Rigidbody::staticTypeId() && !c->isDestroying()) {
+                auto* rb = static_cast<Rigidbody*>(c.get());
+                if (rb->enabled() && o->activeInHierarchy()) return rb;
+            }
+    }
+    return nullptr;
+}
+
 }  // namespace eng

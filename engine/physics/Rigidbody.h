@@ -96,4 +96,9 @@ private:
     void leave();
 };
 
+// The nearest enabled body on t's object or an ancestor, active in the
+// hierarchy (the first of an object's bodies that is). Asked every frame for
+// wheels: it lists nothing on the way.
+Rigidbody* nearestRigidbody(const Transform* t);
+
 }  // namespace eng

@@ -92,15 +92,7 @@ void WheelCollider::onEnable() {
 void WheelCollider::onDisable() { leave(); }
 void WheelCollider::onDestroy() { leave(); }
 
-Rigidbody* WheelCollider::attachedRigidbody() const {
-    for (const Transform* t = transform(); t; t = t->parent()) {
-        GameObject* o = t->gameObject();
-        if (!o || o->isDestroying()) continue;
-        for (Rigidbody* rb : o->getComponents<Rigidbody>())
-            if (rb->enabled() && o->activeInHierarchy()) return rb;
-    }
-    return nullptr;
-}
+Rigidbody* WheelCollider::attachedRigidbody() const { return nearestRigidbody(transform()); }
 
 void WheelCollider::reflect(Reflector& r) {
     r.field("center", center);
