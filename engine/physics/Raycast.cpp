@@ -312,12 +312,8 @@ void RayGrid::unplace(int index) {
         dropFrom(everywhere_);
     } else {
         for (int x = e.x0; x <= e.x1; ++x)
-            for (int z = e.z0; z <= e.z1; ++z) {
-                auto it = cells_.find(key(x, z));
-                if (it == cells_.end()) continue;
-                dropFrom(it->second);
-                if (it->second.empty()) cells_.erase(it);
-            }
+            for (int z = e.z0; z <= e.z1; ++z)
+                if (std::vector<int>* list = cells_.find(key(x, z))) dropFrom(*list);
     }
     e.everywhere = false;
     e.x0 = e.z0 = 0;

@@ -53,6 +53,60 @@ struct ObjTag {
     int rayEntry = -1;                // its entry in the ray grid while in the world
 };
 
+// Columns of the ray grid by key: open addressing over a power-of-two table,
+// found with a multiply and a shift (a node-based map took a division and a
+// pointer chase per column a ray crossed). A column once made stays, empty
+// when all it held left; a level has a bounded number of them.
+class ColumnTable {
+public:
+    // The column's list, nullptr when none was made.
+    std::vector<int>* find(long long key) {
+        if (slots_.empty()) return nullptr;
+        for (size_t i = slot(key);; i = (i + 1) & mask_) {
+            Slot& s = slots_[i];
+            if (!s.used) return nullptr;
+            if (s.key == key) return &s.list;
+        }
+    }
+    std::vector<int>& operator[](long long key) {
+        if ((used_ + 1) * 2 > slots_.size()) grow();
+        for (size_t i = slot(key);; i = (i + 1) & mask_) {
+            Slot& s = slots_[i];
+            if (!s.used) {
+                s.used = true;
+                s.key = key;
+                ++used_;
+                return s.list;
+            }
+            if (s.key == key) return s.list;
+        }
+    }
+
+private:
+    struct Slot {
+        long long key = 0;
+        bool used = false;
+        std::vector<int> list;
+    };
+    size_t slot(long long key) const {
+        return (size_t)(((unsigned long long)key * 0x9E3779B97F4A7C15ull) >> shift_) & mask_;
+    }
+    void grow() {
+        std::vector<Slot> old = std::move(slots_);
+        const size_t n = old.empty() ? 256 : old.size() * 2;
+        slots_ = std::vector<Slot>(n);
+        mask_ = n - 1;
+        shift_ = 64;
+        for (size_t k = n; k > 1; k >>= 1) --shift_;
+        used_ = 0;
+        for (Slot& s : old)
+            if (s.used) (*this)[s.key] = std::move(s.list);
+    }
+    std::vector<Slot> slots_;
+    size_t mask_ = 0, used_ = 0;
+    int shift_ = 64;
+};
+
 // Ray casts look up what lies along a ray in columns of a flat grid instead of
 // walking Bullet's trees (a short ray through a town touched some seventy tree
 // nodes for one or two candidates). Every collision object in the world has an
@@ -92,7 +146,7 @@ private:
     std::vector<int> free_;
     std::vector<int> everywhere_;
     std::vector<int> moving_;
-    std::unordered_map<long long, std::vector<int>> cells_;
+    ColumnTable cells_;
     unsigned mark_ = 0;
     // Columns any entry covers: a long ray walks only these.
     int minX_ = 0, minZ_ = 0, maxX_ = -1, maxZ_ = -1;
@@ -144,9 +198,8 @@ void RayGrid::visit(const btVector3& from, const btVector3& dir, const float& be
     float tEnter = tStart;
     while (tEnter <= bestT && tEnter <= tStop) {
         if (cx >= minX_ && cx <= maxX_ && cz >= minZ_ && cz <= maxZ_) {
-            auto it = cells_.find(key(cx, cz));
-            if (it != cells_.end())
-                for (int i : it->second) {
+            if (const std::vector<int>* list = cells_.find(key(cx, cz)))
+                for (int i : *list) {
                     Entry& e = entries_[(size_t)i];
                     if (e.mark == mark_) continue;
                     e.mark = mark_;
