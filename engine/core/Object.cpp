@@ -46,16 +46,10 @@ const Mat4& Transform::worldMatrix() const {
     return world_;
 }
 
-Vec3 Transform::position() const {
-    if (!parent_) return localPos_;
-    return parent_->transformPoint(localPos_);
-}
 // A root caches too: its children's caches hang on its bits.
-Quat Transform::rotation() const {
-    if (!(cached_ & kWorldRotation)) {
-        worldRot_ = parent_ ? math::normalized(parent_->rotation() * localRot_) : localRot_;
-        cached_ |= kWorldRotation;
-    }
+Quat Transform::worldRotation() const {
+    worldRot_ = parent_ ? math::normalized(parent_->rotation() * localRot_) : localRot_;
+    cached_ |= kWorldRotation;
     return worldRot_;
 }
 Vec3 Transform::lossyScale() const {
@@ -178,11 +172,6 @@ int Transform::siblingIndex() const {
     if (!parent_) return 0;
     auto& c = parent_->children_;
     return (int)(std::find(c.begin(), c.end(), this) - c.begin());
-}
-unsigned long long Transform::hierarchyStamp() const {
-    unsigned long long s = 0;
-    for (const Transform* t = this; t; t = t->parent_) s = std::max(s, t->stamp_);
-    return s;
 }
 
 // ---- Tag ----

@@ -126,9 +126,10 @@ public:
     void setLocalScale(Vec3 s);
     void setLocalEulerAngles(Vec3 e) { setLocalRotation(math::euler(e)); }
 
-    // World pose.
-    Vec3 position() const;
-    Quat rotation() const;
+    // World pose. Inline where it is at hand (a root's position, a cached
+    // rotation): asked for thousands of times a frame.
+    Vec3 position() const { return parent_ ? parent_->transformPoint(localPos_) : localPos_; }
+    Quat rotation() const { return (cached_ & kWorldRotation) ? worldRot_ : worldRotation(); }
     Vec3 lossyScale() const;
     Vec3 eulerAngles() const { return math::toEuler(rotation()); }
     void setPosition(Vec3 p);
@@ -171,7 +172,11 @@ public:
 
     // Stamp of the latest change to this transform or any ancestor; systems
     // compare it to tell poses the game set directly.
-    unsigned long long hierarchyStamp() const;
+    unsigned long long hierarchyStamp() const {
+        unsigned long long s = stamp_;
+        for (const Transform* t = parent_; t; t = t->parent_) s = s < t->stamp_ ? t->stamp_ : s;
+        return s;
+    }
     unsigned long long stamp() const { return stamp_; }
     // Writes the world pose without changing the stamp (physics write-back).
     void setWorldPoseSilently(Vec3 p, Quat q);
@@ -191,6 +196,7 @@ private:
     // same of its parent, and an inverse needs its own matrix).
     void invalidateWorld(unsigned char stale = 0xF);
     const Mat4& worldMatrix() const;
+    Quat worldRotation() const;
     mutable unsigned char cached_ = 0;
     mutable Quat worldRot_{1, 0, 0, 0};
     mutable Vec3 worldScale_{1, 1, 1};
