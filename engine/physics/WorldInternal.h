@@ -24,11 +24,15 @@ inline Vec3 toGlm(const btVector3& v) { return Vec3(v.x(), v.y(), v.z()); }
 inline btQuaternion toBt(Quat q) { return btQuaternion(q.x, q.y, q.z, q.w); }
 inline Quat toGlm(const btQuaternion& q) { return Quat(q.w(), q.x(), q.y(), q.z()); }
 inline btTransform toBt(Vec3 p, Quat q) { return btTransform(toBt(q), toBt(p)); }
+// The basis read as it is: its entries come from a normalised rotation, so
+// they are finite exactly when its quaternion is, and the test spares a square
+// root and a division per kinematic body and step.
 inline bool isFinite(const btTransform& t) {
     const btVector3& o = t.getOrigin();
-    btQuaternion q = t.getRotation();
-    return std::isfinite(o.x()) && std::isfinite(o.y()) && std::isfinite(o.z()) && std::isfinite(q.x()) &&
-           std::isfinite(q.y()) && std::isfinite(q.z()) && std::isfinite(q.w());
+    const btMatrix3x3& b = t.getBasis();
+    bool ok = std::isfinite(o.x()) && std::isfinite(o.y()) && std::isfinite(o.z());
+    for (int i = 0; i < 3; ++i) ok = ok && std::isfinite(b[i].x()) && std::isfinite(b[i].y()) && std::isfinite(b[i].z());
+    return ok;
 }
 
 // Broadphase groups. A pair is tested when each side's group is in the
