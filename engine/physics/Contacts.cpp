@@ -113,9 +113,9 @@ void PhysicsImpl::gatherContacts() {
             col.colliderObject = other->c->gameObject();
             col.rigidbody = other->body ? other->body->rb : nullptr;
             col.gameObject = col.rigidbody ? col.rigidbody->gameObject() : col.colliderObject;
-            Vec3 vSelf = self->body ? (enter ? self->body->preStepVelocity : self->body->rb->velocity()) : Vec3(0);
+            Vec3 vSelf = self->body ? (enter ? preStepVelocity(*self->body) : self->body->rb->velocity()) : Vec3(0);
             Vec3 vOther =
-                other->body ? (enter ? other->body->preStepVelocity : other->body->rb->velocity()) : Vec3(0);
+                other->body ? (enter ? preStepVelocity(*other->body) : other->body->rb->velocity()) : Vec3(0);
             col.relativeVelocity = vOther - vSelf;
             if (cp) {
                 col.contacts.reserve((size_t)cp->sampleCount);

@@ -130,12 +130,35 @@ public:
 
 protected:
     // Also over the world's every object in Bullet; only bodies can be kinematic.
+    // The move is kept and its velocity worked out when read (settleVelocity).
     void saveKinematicState(btScalar timeStep) override {
+        if (timeStep == 0) return;
         for (auto& b : impl_.bodies) {
             btRigidBody* body = b->body.get();
-            if (body && b->inWorld && body->getActivationState() != ISLAND_SLEEPING && body->isKinematicObject())
-                body->saveKinematicState(timeStep);
+            if (body && b->inWorld && body->getActivationState() != ISLAND_SLEEPING && body->isKinematicObject()) {
+                b->pending.from = body->getInterpolationWorldTransform();
+                b->pending.to = body->getWorldTransform();
+                b->pending.dt = timeStep;
+                b->pendingVelocity = true;
+                body->setInterpolationWorldTransform(body->getWorldTransform());
+            }
         }
+    }
+
+    // The solver reads the velocity of every body in a contact or a joint.
+    void solveConstraints(btContactSolverInfo& info) override {
+        btDispatcher* d = getDispatcher();
+        for (int i = 0, n = d->getNumManifolds(); i < n; ++i) {
+            const btPersistentManifold* m = d->getManifoldByIndexInternal(i);
+            if (BodyRec* b = bodyOf(m->getBody0())) settleVelocity(*b);
+            if (BodyRec* b = bodyOf(m->getBody1())) settleVelocity(*b);
+        }
+        for (int i = 0, n = getNumConstraints(); i < n; ++i) {
+            btTypedConstraint* c = getConstraint(i);
+            if (BodyRec* b = bodyOf(&c->getRigidBodyA())) settleVelocity(*b);
+            if (BodyRec* b = bodyOf(&c->getRigidBodyB())) settleVelocity(*b);
+        }
+        btDiscreteDynamicsWorld::solveConstraints(info);
     }
 
 private:
@@ -262,6 +285,7 @@ void PhysicsWorld::removeBody(Rigidbody* rb) {
     if (!rb || rb->world_ != this || !rb->rec_) return;
     BodyRec* b = rb->rec_;
     if (b->body && b->inWorld) {
+        settleVelocity(*b);
         rb->storedVelocity_ = toGlm(b->body->getLinearVelocity());
         rb->storedAngular_ = toGlm(b->body->getAngularVelocity());
     }
@@ -447,7 +471,6 @@ btTransform PhysicsImpl::colliderWorld(const ColliderRec& c) const {
     return objectPose(t) * translation(c.built.desc.center * c.built.scale);
 }
 
-Vec3 PhysicsImpl::bodyVelocity(const BodyRec* b) const { return b ? b->preStepVelocity : Vec3(0); }
 
 // ---------------------------------------------------------------------------
 // Sync: scripts change fields and transforms freely; bring Bullet in line.
@@ -795,6 +818,7 @@ void PhysicsImpl::rebuildBody(BodyRec& b) {
         b.body = std::make_unique<btRigidBody>(info);
         b.body->setUserPointer(&b.tag);
     } else {
+        settleVelocity(b);
         linVel = b.body->getLinearVelocity();
         angVel = b.body->getAngularVelocity();
         b.body->setCollisionShape(compound.get());
@@ -912,7 +936,10 @@ void PhysicsImpl::pushBodies(float dt) {
             btTransform T = objectPose(t) * translation(b.com);
             if (isFinite(T) && !sameTransform(T, body->getWorldTransform())) body->setWorldTransform(T);
             b.stamp = t->hierarchyStamp();
-            b.preStepVelocity = toGlm(body->getLinearVelocity());
+            // The velocity of the last step's move, still to be worked out.
+            b.pendingPreStep = b.pendingVelocity;
+            if (b.pendingVelocity) b.preStepMove = b.pending;
+            else b.preStepVelocity = toGlm(body->getLinearVelocity());
             rb.pending = Rigidbody::Pending{};
             placeBodyTriggers(b);
             continue;
@@ -932,9 +959,11 @@ void PhysicsImpl::pushBodies(float dt) {
             b.history = true;
         }
         Rigidbody::Pending& p = rb.pending;
+        settleVelocity(b);
         btVector3 v = body->getLinearVelocity();
         btVector3 w = body->getAngularVelocity();
         b.preStepVelocity = toGlm(v);
+        b.pendingPreStep = false;
         if (p.any) {
             float invMass = body->getInvMass();
             v += toBt(p.impulse) * invMass + toBt(p.deltaV);

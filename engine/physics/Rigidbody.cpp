@@ -53,7 +53,10 @@ void Rigidbody::reflect(Reflector& r) {
 }
 
 Vec3 Rigidbody::velocity() const {
-    if (simulated(rec_)) return toGlm(rec_->body->getLinearVelocity());
+    if (simulated(rec_)) {
+        settleVelocity(*rec_);
+        return toGlm(rec_->body->getLinearVelocity());
+    }
     return storedVelocity_;
 }
 void Rigidbody::setVelocity(Vec3 v) {
@@ -65,7 +68,10 @@ void Rigidbody::setVelocity(Vec3 v) {
     }
 }
 Vec3 Rigidbody::angularVelocity() const {
-    if (simulated(rec_)) return toGlm(rec_->body->getAngularVelocity()) * kDeg;
+    if (simulated(rec_)) {
+        settleVelocity(*rec_);
+        return toGlm(rec_->body->getAngularVelocity()) * kDeg;
+    }
     return storedAngular_ * kDeg;
 }
 void Rigidbody::setAngularVelocity(Vec3 d) {
@@ -147,7 +153,10 @@ void Rigidbody::addForceAtPosition(Vec3 f, Vec3 p, ForceMode mode) {
 }
 
 Vec3 Rigidbody::getPointVelocity(Vec3 p) const {
-    if (simulated(rec_)) return toGlm(rec_->body->getVelocityInLocalPoint(toBt(p) - rec_->body->getCenterOfMassPosition()));
+    if (simulated(rec_)) {
+        settleVelocity(*rec_);
+        return toGlm(rec_->body->getVelocityInLocalPoint(toBt(p) - rec_->body->getCenterOfMassPosition()));
+    }
     return storedVelocity_ + glm::cross(storedAngular_, p - worldCenterOfMass());
 }
 

@@ -274,6 +274,7 @@ void PhysicsImpl::stepWheels(float dt) {
             btRigidBody* ground = nullptr;
             if (c.hitRec && c.hitRec->body && c.hitRec->body->body && c.hitRec->body->inWorld) {
                 ground = c.hitRec->body->body.get();
+                settleVelocity(*c.hitRec->body);
                 vp -= ground->getVelocityInLocalPoint(P - ground->getCenterOfMassPosition());
             }
             float compVel = -vp.dot(c.up);

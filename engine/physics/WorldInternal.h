@@ -291,10 +291,69 @@ struct BodyRec {
     Vec3 prevPos{0}, currPos{0};
     Quat prevRot{1, 0, 0, 0}, currRot{1, 0, 0, 0};
     bool history = false;
+    // A kinematic body's velocity is Bullet's from the poses of its last two
+    // steps, worked out when something reads it (the solver for a body in
+    // touch, an event, a script) rather than for fifty cars every step.
+    struct Move {
+        btTransform from, to;
+        float dt = 0;
+    };
+    Move pending;               // the body's own velocity, while pendingVelocity
+    bool pendingVelocity = false;
+    Move preStepMove;           // preStepVelocity, while pendingPreStep
+    bool pendingPreStep = false;
     Vec3 preStepVelocity{0};
     int depth = 0;
     bool interpolated() const { return rb->interpolate && !rb->isKinematic; }
 };
+
+// Bullet's velocity of a kinematic body for a move, by Bullet's own step code
+// (the same rounding as a step's); the body is left as it was.
+inline void moveVelocity(btRigidBody& body, const BodyRec::Move& m, btVector3& lin, btVector3& ang) {
+    const btTransform world = body.getWorldTransform(), interp = body.getInterpolationWorldTransform();
+    const btVector3 l = body.getLinearVelocity(), a = body.getAngularVelocity();
+    const btVector3 il = body.getInterpolationLinearVelocity(), ia = body.getInterpolationAngularVelocity();
+    body.setInterpolationWorldTransform(m.from);
+    body.setWorldTransform(m.to);
+    body.saveKinematicState(m.dt);
+    lin = body.getLinearVelocity();
+    ang = body.getAngularVelocity();
+    body.setWorldTransform(world);
+    body.setInterpolationWorldTransform(interp);
+    body.setLinearVelocity(l);
+    body.setAngularVelocity(a);
+    body.setInterpolationLinearVelocity(il);
+    body.setInterpolationAngularVelocity(ia);
+}
+// Gives a kinematic body the velocity its last step's move stands for.
+inline void settleVelocity(BodyRec& b) {
+    if (!b.pendingVelocity) return;
+    b.pendingVelocity = false;
+    if (!b.body) return;
+    btVector3 lin, ang;
+    moveVelocity(*b.body, b.pending, lin, ang);
+    b.body->setLinearVelocity(lin);
+    b.body->setAngularVelocity(ang);
+    b.body->setInterpolationLinearVelocity(lin);
+    b.body->setInterpolationAngularVelocity(ang);
+}
+// The body's velocity before the step that ran last.
+inline Vec3 preStepVelocity(BodyRec& b) {
+    if (b.pendingPreStep) {
+        b.pendingPreStep = false;
+        btVector3 lin, ang;
+        if (b.body) {
+            moveVelocity(*b.body, b.preStepMove, lin, ang);
+            b.preStepVelocity = toGlm(lin);
+        }
+    }
+    return b.preStepVelocity;
+}
+// The record behind a Bullet object that is a body's, or nullptr.
+inline BodyRec* bodyOf(const btCollisionObject* o) {
+    auto* tag = o ? static_cast<ObjTag*>(o->getUserPointer()) : nullptr;
+    return tag ? tag->body : nullptr;
+}
 
 struct JointRec {
     Joint* j = nullptr;
@@ -429,7 +488,6 @@ struct PhysicsImpl {
     void dropPairsOfBody(const BodyRec* b);
     void syncJoints();
     void destroyJoint(JointRec& j);
-    Vec3 bodyVelocity(const BodyRec* b) const;
 
     // contacts.cpp
     void gatherContacts();

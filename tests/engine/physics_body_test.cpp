@@ -140,6 +140,10 @@ TEST(PhysicsBody, KinematicBodyFollowsItsTransformAndPushes) {
     EXPECT_NEAR(pusher->transform()->position().x, 1, 1e-4f);
     EXPECT_NEAR(kin->position().x, 1, 1e-4f);
     EXPECT_GT(crate->transform()->position().x, 1.5f);
+    // Its velocity is its last step's move (0.04 m a frame, a step of 0.02 s
+    // spans one frame or two), worked out when asked for.
+    const float vx = kin->velocity().x;
+    EXPECT_TRUE(std::fabs(vx - 2) < 1e-3f || std::fabs(vx - 4) < 1e-3f) << vx;
     // Dynamic again: gravity takes it, from rest.
     kin->isKinematic = false;
     pusher->transform()->setPosition({-10, 3, 0});
