@@ -98,8 +98,7 @@ void PhysicsImpl::syncJoints() {
     for (auto& jp : joints) {
         JointRec& jr = *jp;
         Joint* j = jr.j;
-        BodyRec* a = nullptr;
-        if (auto it = bodyByObject.find(j->gameObject()); it != bodyByObject.end()) a = it->second;
+        BodyRec* a = bodyByObject.get(j->gameObject());
         Rigidbody* cb = j->connectedBody.get();
         BodyRec* b = nullptr;
         bool ready = a && a->body && a->inWorld && !a->dirty;

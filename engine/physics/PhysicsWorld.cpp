@@ -274,7 +274,7 @@ void PhysicsWorld::addBody(Rigidbody* rb) {
     rec->tag.body = rec.get();
     rb->world_ = this;
     rb->rec_ = rec.get();
-    if (!I.bodyByObject.count(rb->gameObject())) I.bodyByObject[rb->gameObject()] = rec.get();
+    if (!I.bodyByObject.get(rb->gameObject())) I.bodyByObject.set(rb->gameObject(), rec.get());
     I.bodies.push_back(std::move(rec));
     I.bodiesDirty = true;  // a new body is built at the next sync
     I.membershipDirty = true;
@@ -309,13 +309,12 @@ void PhysicsWorld::removeBody(Rigidbody* rb) {
             w->body = nullptr;
             w->stamp = ~0ull;
         }
-    auto it = I.bodyByObject.find(rb->gameObject());
-    if (it != I.bodyByObject.end() && it->second == b) {
-        I.bodyByObject.erase(it);
+    if (I.bodyByObject.get(rb->gameObject()) == b) {
+        I.bodyByObject.erase(rb->gameObject());
         // Another body on the same object takes over.
         for (auto& o : I.bodies)
             if (o.get() != b && o->rb->gameObject() == rb->gameObject()) {
-                I.bodyByObject[rb->gameObject()] = o.get();
+                I.bodyByObject.set(rb->gameObject(), o.get());
                 break;
             }
     }
@@ -458,8 +457,7 @@ void PhysicsImpl::step() {
 
 BodyRec* PhysicsImpl::findBody(const GameObject* o) const {
     for (const Transform* t = o ? o->transform() : nullptr; t; t = t->parent()) {
-        auto it = bodyByObject.find(t->gameObject());
-        if (it != bodyByObject.end()) return it->second;
+        if (BodyRec* b = bodyByObject.get(t->gameObject())) return b;
     }
     return nullptr;
 }
@@ -545,7 +543,7 @@ void PhysicsImpl::listOnce(ColliderRec* c) {
 void PhysicsImpl::collidersUnder(Transform* t, bool ofBodies) {
     // Colliders of a body follow it at the next step, not before: a light
     // sync leaves them (and everything below a body) to the full one.
-    if (!ofBodies && bodyByObject.count(t->gameObject())) return;
+    if (!ofBodies && bodyByObject.get(t->gameObject())) return;
     // Exact types: no RTTI walk for every component of everything that moved.
     static const void* const kColliderTypes[] = {BoxCollider::staticTypeId(), SphereCollider::staticTypeId(),
                                                  CapsuleCollider::staticTypeId(), MeshCollider::staticTypeId()};

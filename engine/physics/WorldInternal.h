@@ -420,6 +420,80 @@ struct PendingEvent {
     Collision collision;
 };
 
+// Bodies by the object they are on: open addressing over a power-of-two table,
+// a multiply and a shift per lookup (a node map took a division and a pointer
+// chase; fifty moved cars are looked up several times a frame).
+class BodyIndex {
+public:
+    BodyRec* get(const GameObject* o) const {
+        if (slots_.empty() || !o) return nullptr;
+        for (size_t i = slot(o);; i = (i + 1) & mask_) {
+            const Slot& s = slots_[i];
+            if (!s.key) return nullptr;
+            if (s.key == o) return s.body;
+        }
+    }
+    void set(const GameObject* o, BodyRec* b) {
+        if (!o) return;
+        if ((used_ + 1) * 2 > slots_.size()) grow();
+        for (size_t i = slot(o);; i = (i + 1) & mask_) {
+            Slot& s = slots_[i];
+            if (!s.key) {
+                s = Slot{o, b};
+                ++used_;
+                return;
+            }
+            if (s.key == o) {
+                s.body = b;
+                return;
+            }
+        }
+    }
+    void erase(const GameObject* o) {
+        if (slots_.empty() || !o) return;
+        size_t i = slot(o);
+        for (;; i = (i + 1) & mask_) {
+            if (!slots_[i].key) return;
+            if (slots_[i].key == o) break;
+        }
+        // Later entries of the run move up into the gap where their home allows.
+        for (size_t j = i;;) {
+            j = (j + 1) & mask_;
+            if (!slots_[j].key) break;
+            const size_t k = slot(slots_[j].key);
+            if (i <= j ? (k <= i || k > j) : (k <= i && k > j)) {
+                slots_[i] = slots_[j];
+                i = j;
+            }
+        }
+        slots_[i] = Slot{};
+        --used_;
+    }
+
+private:
+    struct Slot {
+        const GameObject* key = nullptr;
+        BodyRec* body = nullptr;
+    };
+    size_t slot(const GameObject* o) const {
+        return (size_t)(((unsigned long long)(uintptr_t)o * 0x9E3779B97F4A7C15ull) >> shift_) & mask_;
+    }
+    void grow() {
+        std::vector<Slot> old = std::move(slots_);
+        const size_t n = old.empty() ? 64 : old.size() * 2;
+        slots_.assign(n, Slot{});
+        mask_ = n - 1;
+        shift_ = 64;
+        for (size_t k = n; k > 1; k >>= 1) --shift_;
+        used_ = 0;
+        for (const Slot& s : old)
+            if (s.key) set(s.key, s.body);
+    }
+    std::vector<Slot> slots_;
+    size_t mask_ = 0, used_ = 0;
+    int shift_ = 64;
+};
+
 struct PhysicsImpl {
     Engine& engine;
     PhysicsWorld* owner = nullptr;
@@ -435,7 +509,7 @@ struct PhysicsImpl {
     std::vector<std::unique_ptr<ColliderRec>> colliders;
     std::vector<std::unique_ptr<WheelRec>> wheels;
     std::vector<std::unique_ptr<JointRec>> joints;
-    std::unordered_map<const GameObject*, BodyRec*> bodyByObject;  // lookups only, never walked
+    BodyIndex bodyByObject;
     bool membershipDirty = false;
     std::vector<ColliderRec*> fresh;    // added since the last sync
     std::vector<ColliderRec*> scratch;  // colliders polled by a light sync

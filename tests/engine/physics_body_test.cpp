@@ -1,6 +1,9 @@
 // Rigid bodies: rest, the fixed step, forces, centre of mass, teleports,
 // kinematic bodies, constraints, interpolation and determinism.
+#include <cstdint>
 #include <cstring>
+#include <map>
+#include <vector>
 
 #include "engine/physics/WorldInternal.h"
 #include "physics_common.h"
@@ -269,3 +272,29 @@ TEST(PhysicsBody, NonsenseValuesCrashNothingAndPoisonNoNeighbour) {
 
 }  // namespace
 }  // namespace physics_test
+
+// The index of bodies by object answers as a map does through any run of
+// additions, replacements and removals (removal moves later entries up).
+TEST(PhysicsBody, BodyIndexAnswersAsAMap) {
+    eng::BodyIndex index;
+    std::map<const eng::GameObject*, eng::BodyRec*> ref;
+    std::vector<eng::BodyRec> recs(4);
+    auto obj = [](unsigned k) { return reinterpret_cast<const eng::GameObject*>(std::uintptr_t(64) * (k + 1)); };
+    unsigned seed = 12345;
+    for (int step = 0; step < 20000; ++step) {
+        seed = seed * 1103515245u + 12345u;
+        const unsigned k = (seed >> 8) % 300, op = (seed >> 20) % 3;
+        if (op == 2) {
+            index.erase(obj(k));
+            ref.erase(obj(k));
+        } else {
+            index.set(obj(k), &recs[op + (k & 1)]);
+            ref[obj(k)] = &recs[op + (k & 1)];
+        }
+        if (step % 97 == 0)
+            for (unsigned q = 0; q < 300; ++q) {
+                auto it = ref.find(obj(q));
+                ASSERT_EQ(index.get(obj(q)), it == ref.end() ? nullptr : it->second) << step << " " << q;
+            }
+    }
+}
