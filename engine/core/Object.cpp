@@ -28,7 +28,7 @@ void Transform::touch(unsigned char stale) {
 }
 
 void Transform::setLocalPosition(Vec3 p) { localPos_ = p; touch(kMoveStale); }
-void Transform::setLocalRotation(Quat q) { localRot_ = math::normalized(q); touch(); }
+void Transform::setLocalRotation(Quat q) { localRot_ = math::normalized(q); touch(kTurnStale); }
 void Transform::setLocalScale(Vec3 s) { localScale_ = s; touch(); }
 
 void Transform::invalidateWorld(unsigned char stale) {
@@ -66,7 +66,7 @@ void Transform::setPosition(Vec3 p) {
 void Transform::setRotation(Quat q) {
     q = math::normalized(q);
     localRot_ = parent_ ? math::normalized(glm::inverse(parent_->rotation()) * q) : q;
-    touch();
+    touch(kTurnStale);
 }
 void Transform::setPositionAndRotation(Vec3 p, Quat q) { setPosition(p); setRotation(q); }
 

@@ -189,6 +189,8 @@ private:
     // What a move leaves stale here and below: the matrices, not the world
     // rotation or scale (no ancestor's position is in those).
     static constexpr unsigned char kMoveStale = kWorldMatrix | kWorldInverse;
+    // A turn leaves the world scale (a product of local scales alone).
+    static constexpr unsigned char kTurnStale = kWorldMatrix | kWorldInverse | kWorldRotation;
     void touch(unsigned char stale = 0xF);
     // The world pose is kept until this transform or an ancestor changes:
     // a stale transform's descendants are stale too, so marking stops at one
