@@ -18,7 +18,9 @@ constexpr float kSleepLinear = 0.05f;
 constexpr float kSleepAngular = 0.05f;
 constexpr float kMinMass = 1e-4f;
 
-btTransform translation(Vec3 v) { return btTransform(btQuaternion::getIdentity(), toBt(v)); }
+// The identity basis as is: the same entries the identity quaternion gives
+// (ones and positive zeros), without working them out of it.
+btTransform translation(Vec3 v) { return btTransform(btMatrix3x3::getIdentity(), toBt(v)); }
 
 // Equal rotations as quaternions; equal matrices make equal quaternions, and
 // telling that first spares turning both into quaternions.
