@@ -190,6 +190,7 @@ void GLRenderer::renderTo(Engine& e, GLuint fbo) {
 
     glBindFramebuffer(GL_FRAMEBUFFER, fbo);
     glViewport(0, 0, W, H);
+    if (shadowsOn_) sampleShadowMapFirst();
     glDisable(GL_SCISSOR_TEST);
     glDepthMask(GL_TRUE);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -217,6 +218,25 @@ void GLRenderer::renderTo(Engine& e, GLuint fbo) {
     glBindVertexArray(0);
     glUseProgram(0);
     if (frame_ % 240 == 0) collectGarbage();
+}
+
+// A software driver hands the scene that drew the shadow map to its raster
+// threads when a draw first samples it. At the first mesh that flush took the
+// frame's clear along on its own, and the meshes' scene then loaded its tiles
+// back (about 4% more raster work a frame). A draw that samples the map and
+// covers no pixel, before the clear, flushes with nothing after the map.
+void GLRenderer::sampleShadowMapFirst() {
+    MeshProgram* mp = meshProgram(kLit | kShadowed | kOpaque);
+    if (!mp) return;
+    useMeshProgram(*mp);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, shadowTex_);
+    glBindSampler(1, sampShadow_);
+    glActiveTexture(GL_TEXTURE0);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, 0, 0);
+    glBindVertexArray(emptyVao_);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
 }
 
 void GLRenderer::drawCamera(const Camera& cam, int W, int H) {

@@ -289,6 +289,7 @@ private:
     };
     MeshProgram* meshProgram(unsigned variant);
     void useMeshProgram(MeshProgram& mp);
+    void sampleShadowMapFirst();
 
     // ---- shadows (GLShadows.cpp) ----
     void shadowPass();
