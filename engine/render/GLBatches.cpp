@@ -367,6 +367,12 @@ const GLRenderer::MeshWeld& GLRenderer::weld(const std::shared_ptr<Mesh>& mesh) 
     w.kept.clear();
     for (size_t v = 0; v < nv; ++v)
         if (first[v] == v) place[v] = uint32_t(w.kept.size()), w.kept.push_back(uint32_t(v));
+    Vec3 lo{1e30f}, hi{-1e30f};
+    for (uint32_t v : w.kept) lo = glm::min(lo, m.vertices[v]), hi = glm::max(hi, m.vertices[v]);
+    w.centre = w.kept.empty() ? Vec3{0} : (lo + hi) * 0.5f;
+    float r2 = 0;
+    for (uint32_t v : w.kept) r2 = std::max(r2, glm::dot(m.vertices[v] - w.centre, m.vertices[v] - w.centre));
+    w.radius = std::sqrt(r2);
     w.tris.clear();
     std::vector<Vec3>& fn = w.faceNormals;
     fn.assign(hasN ? 0 : nv, Vec3{0});  // nothing welded then: a place per vertex
@@ -585,6 +591,7 @@ void GLRenderer::batchRuns(const StaticBatch& b, const Frustum& fr, Vec3 camPos,
         const Vec3 gap = glm::max(glm::max(c.lo - camPos, camPos - c.hi), Vec3{0});
         const float d2 = glm::dot(gap, gap);
         if ((fog2 >= 0 && d2 > fog2) || !fr.visibleBox(c.lo, c.hi)) continue;
+        if (!b.balls.empty() && !fr.visibleEllipsoid(b.balls[size_t(i)].first, b.balls[size_t(i)].second)) continue;
         if (occ && occ->hidden(c.lo, c.hi)) continue;
         const bool huge = glm::length(c.hi - c.lo) * 0.5f > kHugeRadius;
         bool shadowed = false;
@@ -658,6 +665,7 @@ void GLRenderer::collectItems() {
                 b.moving = true;
                 b.clusters.clear();
                 b.occluders.clear();
+                b.balls.clear();
                 ++movingCount_;
             }
             movingPicks_.push_back({group, idx});
@@ -682,8 +690,13 @@ void GLRenderer::collectItems() {
         const std::shared_ptr<Mesh>& mesh = en.mr->getComponent<MeshFilter>()->mesh;
         const Mat4 model = en.mr->transform()->localToWorldMatrix();
         appendMesh(mesh, firstMaterial(en.mr), model, b.clusters.back());
-        if (b.clusters.back().count == 0) b.clusters.pop_back();
-        else addOccluder(*mesh, model, b);
+        if (b.clusters.back().count == 0) {
+            b.clusters.pop_back();
+            continue;
+        }
+        addOccluder(*mesh, model, b);
+        const MeshWeld& w = weld(mesh);
+        b.balls.push_back({Vec3(model * Vec4(w.centre, 1)), glm::mat3(model) * w.radius});
     }
     if (!movingVao_) makeMeshVertexArray(movingVao_, movingVbo_, movingIbo_);
     for (int i = 0; i < movingCount_; ++i) {

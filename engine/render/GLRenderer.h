@@ -126,6 +126,8 @@ struct StaticBatch {
     BatchKey key;
     std::vector<BatchCluster> clusters;
     std::vector<OccluderBox> occluders;
+    // Of a merge of moving meshes, per cluster: its mesh's ball in the world.
+    std::vector<std::pair<Vec3, glm::mat3>> balls;
     Vec3 lo{0}, hi{0};
     bool moving = false;       // merged anew each frame from meshes that move
     std::vector<int> members;  // mesh entries
@@ -192,6 +194,13 @@ struct Frustum {
             const Vec3 far{p.x > 0 ? hi.x : lo.x, p.y > 0 ? hi.y : lo.y, p.z > 0 ? hi.z : lo.z};
             if (glm::dot(Vec3(p), far) + p.w < 0) return false;
         }
+        return true;
+    }
+    // The points c + a * u, |u| <= 1: a ball under a mesh's transform. A
+    // round mesh's box pokes into the view at its corners where it does not.
+    bool visibleEllipsoid(Vec3 c, const glm::mat3& a) const {
+        for (auto& p : planes)
+            if (glm::dot(Vec3(p), c) + p.w < -glm::length(glm::transpose(a) * Vec3(p))) return false;
         return true;
     }
 };
@@ -354,6 +363,8 @@ private:
         std::vector<uint32_t> kept;     // the mesh's vertices handed over, in order
         std::vector<uint32_t> tris;     // corners, as places in `kept`; none out of range or of zero area
         std::vector<Vec3> faceNormals;  // per kept vertex, for a mesh without normals of its own
+        Vec3 centre{0};                 // the kept vertices' ball, round their box's centre
+        float radius = 0;
     };
     std::unordered_map<const Mesh*, MeshWeld> welds_;
     std::vector<uint32_t> localScratch_, weldOrder_;

@@ -620,6 +620,31 @@ TEST_F(RenderTest, FarThinCylindersDrawFewerSides) {
     }
 }
 
+// A moving ball just off the side of the view is not drawn, though the
+// corners of its box reach into it; one a little nearer the middle is.
+TEST_F(RenderTest, MovingBallsOutOfViewAreNotDrawn) {
+    struct Case {
+        float x;
+        bool drawn;
+    };
+    const Case cases[] = {{12.f, false}, {11.f, true}, {0.f, true}};
+    std::string objects = camera("Cam", 1, "#000000", -1, 0);
+    for (int i = 0; i < 3; ++i)  // each on a layer of its own
+        objects += "," + cube("Ball" + std::to_string(i), "[0, 0, 10]", "[2, 2, 2]",
+                              R"({"color": "#ff0000", "unlit": true})", i + 1, "Sphere");
+    load(objects);
+    Camera* cam = e().find("Cam")->getComponent<Camera>();
+    for (int i = 0; i < 3; ++i) {
+        cam->cullingMask = 1 << (i + 1);
+        Transform* ball = e().find("Ball" + std::to_string(i))->transform();
+        for (int f = 0; f < 3; ++f) {  // moving each frame: merged anew
+            ball->setPosition({cases[i].x, 0.01f * float(f), 10});
+            shot();
+            EXPECT_EQ(e().renderer()->stats().triangles > 0, cases[i].drawn) << "x " << cases[i].x << " frame " << f;
+        }
+    }
+}
+
 // Shader programs kept in the data directory between runs: whatever is
 // found there — entries cut short, garbage, a flipped byte, another driver's
 // or build's, a file too big to be one, a directory in an entry's place — is
