@@ -299,15 +299,17 @@ Camera* Engine::mainCamera() const {
         }
     return nullptr;
 }
-std::vector<Camera*> Engine::camerasByDepth() const {
-    std::vector<Camera*> cams;
+void Engine::camerasByDepth(std::vector<Camera*>& out) const {
+    out.clear();
     for (auto& w : cameras_)
         if (auto c = w.lock()) {
             auto* cam = static_cast<Camera*>(c.get());
-            if (!cam->isDead() && !cam->isDestroying() && cam->isActiveAndEnabled()) cams.push_back(cam);
+            if (!cam->isDead() && !cam->isDestroying() && cam->isActiveAndEnabled()) out.push_back(cam);
         }
-    std::stable_sort(cams.begin(), cams.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
-    return cams;
+    // A handful of cameras, sorted in place every frame: stable_sort would
+    // take a buffer from the heap each time.
+    for (size_t i = 1; i < out.size(); ++i)
+        for (size_t j = i; j > 0 && out[j]->depth < out[j - 1]->depth; --j) std::swap(out[j], out[j - 1]);
 }
 
 const std::vector<AudioSource*>& Engine::audioSources() {

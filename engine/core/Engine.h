@@ -104,7 +104,8 @@ public:
 
     // The scene's main camera: the first enabled camera marked main.
     Camera* mainCamera() const;
-    std::vector<Camera*> camerasByDepth() const;
+    // The enabled cameras by depth (equal depths in the order they came), into `out`.
+    void camerasByDepth(std::vector<Camera*>& out) const;
 
     // ---- scenes ----
     // Loads after the frame; the last request of a frame wins.

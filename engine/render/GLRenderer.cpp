@@ -195,7 +195,8 @@ void GLRenderer::renderTo(Engine& e, GLuint fbo) {
     glDepthMask(GL_TRUE);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glClearColor(0, 0, 0, 1);
-    const std::vector<Camera*> cams = e.camerasByDepth();
+    e.camerasByDepth(cams_);
+    const std::vector<Camera*>& cams = cams_;
     const Camera* first = nullptr;
     for (const Camera* cam : cams)
         if (cam->isActiveAndEnabled()) {

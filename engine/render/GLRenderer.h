@@ -408,6 +408,7 @@ private:
     std::vector<MeshVertex> meshScratch_;
     std::vector<uint32_t> indexScratch_;
     std::vector<uint8_t> pixelScratch_, mipScratch_;
+    std::vector<Camera*> cams_;  // this frame's, by depth
     std::vector<Canvas*> canvases_;
     std::vector<GUITexture*> guiTextures_;
     unsigned long long canvasVersion_ = ~0ull, screenTextureVersion_ = ~0ull;

@@ -71,7 +71,8 @@ void GLRenderer::shadowPass() {
     const Camera* cam = e_.mainCamera();
     if (!cam || cam->orthographic) {
         cam = nullptr;
-        for (Camera* c : e_.camerasByDepth())
+        e_.camerasByDepth(cams_);
+        for (Camera* c : cams_)
             if (!c->orthographic) {
                 cam = c;
                 break;
