@@ -43,6 +43,21 @@ void deleteMeshVertexArray(GLuint& vao, GLuint& vbo, GLuint& ibo) {
 // halves exactly). Fixed point, 8 bits of weight.
 void downsample(const std::vector<uint8_t>& src, int sw, int sh, std::vector<uint8_t>& dst, int dw, int dh) {
     dst.resize(size_t(dw) * dh * 4);
+    // Both sides halve exactly (most levels of most textures): every weight
+    // below is a half, so the sum reduces to a rounded 2x2 mean, the same
+    // bytes in a loop the compiler can vectorise.
+    if (sw == 2 * dw && sh == 2 * dh) {
+        for (int y = 0; y < dh; ++y) {
+            const uint8_t* r0 = &src[size_t(2 * y) * sw * 4];
+            const uint8_t* r1 = r0 + size_t(sw) * 4;
+            uint8_t* out = &dst[size_t(y) * dw * 4];
+            for (int i = 0; i < dw * 4; ++i) {
+                const int j = (i >> 2) * 8 + (i & 3);
+                out[i] = uint8_t((r0[j] + r0[j + 4] + r1[j] + r1[j + 4] + 2) >> 2);
+            }
+        }
+        return;
+    }
     struct Tap {
         int i0, i1, w;  // the two source texels and the weight of the second
     };
