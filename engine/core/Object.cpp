@@ -115,7 +115,6 @@ Mat4 Transform::worldToLocalMatrix() const {
 }
 // Flattened: the matrix product, called, read its vector back through memory
 // just written in halves (a stall on every position of a child).
-[[gnu::flatten]] Vec3 Transform::transformPoint(Vec3 p) const { return Vec3(worldMatrix() * Vec4(p, 1)); }
 [[gnu::flatten]] Vec3 Transform::inverseTransformPoint(Vec3 p) const {
     return Vec3(worldToLocalMatrix() * Vec4(p, 1));
 }
