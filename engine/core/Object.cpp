@@ -106,18 +106,14 @@ void Transform::lookAt(Vec3 target, Vec3 worldUp) {
 }
 
 Mat4 Transform::localToWorldMatrix() const { return worldMatrix(); }
-Mat4 Transform::worldToLocalMatrix() const {
+const Mat4& Transform::worldInverse() const {
     if (!(cached_ & kWorldInverse)) {
         worldInv_ = glm::inverse(worldMatrix());
         cached_ |= kWorldInverse;
     }
     return worldInv_;
 }
-// Flattened: the matrix product, called, read its vector back through memory
-// just written in halves (a stall on every position of a child).
-[[gnu::flatten]] Vec3 Transform::inverseTransformPoint(Vec3 p) const {
-    return Vec3(worldToLocalMatrix() * Vec4(p, 1));
-}
+Mat4 Transform::worldToLocalMatrix() const { return worldInverse(); }
 Vec3 Transform::transformDirection(Vec3 d) const { return rotation() * d; }
 Vec3 Transform::inverseTransformDirection(Vec3 d) const { return glm::inverse(rotation()) * d; }
 Vec3 Transform::transformVector(Vec3 v) const { return Vec3(worldMatrix() * Vec4(v, 0)); }

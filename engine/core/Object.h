@@ -156,7 +156,10 @@ public:
         const Mat4& m = (cached_ & kWorldMatrix) ? world_ : worldMatrix();
         return Vec3(m[0]) * p.x + Vec3(m[1]) * p.y + (Vec3(m[2]) * p.z + Vec3(m[3]));
     }
-    Vec3 inverseTransformPoint(Vec3 p) const;
+    Vec3 inverseTransformPoint(Vec3 p) const {
+        const Mat4& m = (cached_ & kWorldInverse) ? worldInv_ : worldInverse();
+        return Vec3(m[0]) * p.x + Vec3(m[1]) * p.y + (Vec3(m[2]) * p.z + Vec3(m[3]));
+    }
     Vec3 transformDirection(Vec3 d) const;  // rotation only
     Vec3 inverseTransformDirection(Vec3 d) const;
     Vec3 transformVector(Vec3 v) const;     // rotation and scale
@@ -203,6 +206,7 @@ private:
     // same of its parent, and an inverse needs its own matrix).
     void invalidateWorld(unsigned char stale = 0xF);
     const Mat4& worldMatrix() const;
+    const Mat4& worldInverse() const;
     Quat worldRotation() const;
     mutable unsigned char cached_ = 0;
     mutable Quat worldRot_{1, 0, 0, 0};
