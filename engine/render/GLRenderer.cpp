@@ -206,8 +206,15 @@ void GLRenderer::renderTo(Engine& e, GLuint fbo) {
     // A first camera over the whole screen that clears to its colour, or
     // lays the sky into every pixel its meshes leave, writes all the colour
     // itself: a fill here first would be one more pass over the frame's memory.
+    // Not in the first frames of a target, though: a software driver would
+    // read the new, untouched pages back before writing them, every raster
+    // thread faulting them in (a start took ~9 ms longer).
     bool colorFilled = false;
-    if (first && (first->clearFlags == Camera::Clear::Skybox || first->clearFlags == Camera::Clear::SolidColor)) {
+    if (fbo != filledFbo_ || W != filledW_ || H != filledH_) filledFbo_ = fbo, filledW_ = W, filledH_ = H, filledFrames_ = 0;
+    const bool settled = filledFrames_ >= 3;
+    if (!settled) ++filledFrames_;
+    if (settled && first &&
+        (first->clearFlags == Camera::Clear::Skybox || first->clearFlags == Camera::Clear::SolidColor)) {
         const PixelRect r = cameraPixels(*first, W, H);
         colorFilled = r.x0 == 0 && r.y0 == 0 && r.x1 == W && r.y1 == H;
     }

@@ -510,6 +510,10 @@ private:
     unsigned long long frame_ = 0;
     bool failed_ = false;
     bool depthClear_ = false;  // no camera has drawn since the frame's clear
+    // The target the frame's colour fill was last left out of, and for how
+    // many frames it has been drawn into.
+    GLuint filledFbo_ = 0;
+    int filledW_ = 0, filledH_ = 0, filledFrames_ = 0;
     RenderStats stats_;
     void counted(GLsizei vertices, bool shadow) {
         ++stats_.draws;
