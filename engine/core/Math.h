@@ -56,6 +56,11 @@ inline Quat normalized(Quat q) {
     if (l < 1e-12f || !std::isfinite(l)) return Quat(1, 0, 0, 0);
     return Quat(q.w / l, q.x / l, q.y / l, q.z / l);
 }
+// m * (p, 1) without the last row, summed in the order of the full product
+// (so it rounds as that does): inline for the many points placed a frame.
+inline Vec3 affinePoint(const Mat4& m, Vec3 p) {
+    return (Vec3(m[0]) * p.x + Vec3(m[1]) * p.y) + (Vec3(m[2]) * p.z + Vec3(m[3]));
+}
 Quat lerp(Quat a, Quat b, float t);   // normalised, t clamped
 Quat slerp(Quat a, Quat b, float t);  // t clamped
 float angle(Quat a, Quat b);          // degrees

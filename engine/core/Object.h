@@ -150,15 +150,12 @@ public:
     void lookAt(Vec3 worldPoint, Vec3 worldUp = {0, 1, 0});
     void lookAt(const Transform& target, Vec3 worldUp = {0, 1, 0}) { lookAt(target.position(), worldUp); }
 
-    // The matrix times (p, 1) in the order of the full product, the last row
-    // left out: inline, it costs a cached root's children a few multiplies.
+    // Inline: a cached root's children cost a few multiplies.
     Vec3 transformPoint(Vec3 p) const {
-        const Mat4& m = (cached_ & kWorldMatrix) ? world_ : worldMatrix();
-        return Vec3(m[0]) * p.x + Vec3(m[1]) * p.y + (Vec3(m[2]) * p.z + Vec3(m[3]));
+        return math::affinePoint((cached_ & kWorldMatrix) ? world_ : worldMatrix(), p);
     }
     Vec3 inverseTransformPoint(Vec3 p) const {
-        const Mat4& m = (cached_ & kWorldInverse) ? worldInv_ : worldInverse();
-        return Vec3(m[0]) * p.x + Vec3(m[1]) * p.y + (Vec3(m[2]) * p.z + Vec3(m[3]));
+        return math::affinePoint((cached_ & kWorldInverse) ? worldInv_ : worldInverse(), p);
     }
     Vec3 transformDirection(Vec3 d) const;  // rotation only
     Vec3 inverseTransformDirection(Vec3 d) const;

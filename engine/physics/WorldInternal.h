@@ -13,6 +13,7 @@
 #include "engine/core/Engine.h"
 #include "engine/physics/Colliders.h"
 #include "engine/physics/Joints.h"
+#include "engine/physics/OpenTable.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/physics/WheelCollider.h"
@@ -57,59 +58,9 @@ struct ObjTag {
     int rayEntry = -1;                // its entry in the ray grid while in the world
 };
 
-// Columns of the ray grid by key: open addressing over a power-of-two table,
-// found with a multiply and a shift (a node-based map took a division and a
-// pointer chase per column a ray crossed). A column once made stays, empty
-// when all it held left; a level has a bounded number of them.
-class ColumnTable {
-public:
-    // The column's list, nullptr when none was made.
-    std::vector<int>* find(long long key) {
-        if (slots_.empty()) return nullptr;
-        for (size_t i = slot(key);; i = (i + 1) & mask_) {
-            Slot& s = slots_[i];
-            if (!s.used) return nullptr;
-            if (s.key == key) return &s.list;
-        }
-    }
-    std::vector<int>& operator[](long long key) {
-        if ((used_ + 1) * 2 > slots_.size()) grow();
-        for (size_t i = slot(key);; i = (i + 1) & mask_) {
-            Slot& s = slots_[i];
-            if (!s.used) {
-                s.used = true;
-                s.key = key;
-                ++used_;
-                return s.list;
-            }
-            if (s.key == key) return s.list;
-        }
-    }
-
-private:
-    struct Slot {
-        long long key = 0;
-        bool used = false;
-        std::vector<int> list;
-    };
-    size_t slot(long long key) const {
-        return (size_t)(((unsigned long long)key * 0x9E3779B97F4A7C15ull) >> shift_) & mask_;
-    }
-    void grow() {
-        std::vector<Slot> old = std::move(slots_);
-        const size_t n = old.empty() ? 256 : old.size() * 2;
-        slots_ = std::vector<Slot>(n);
-        mask_ = n - 1;
-        shift_ = 64;
-        for (size_t k = n; k > 1; k >>= 1) --shift_;
-        used_ = 0;
-        for (Slot& s : old)
-            if (s.used) (*this)[s.key] = std::move(s.list);
-    }
-    std::vector<Slot> slots_;
-    size_t mask_ = 0, used_ = 0;
-    int shift_ = 64;
-};
+// Columns of the ray grid by key. A column once made stays, empty when all
+// it held left; a level has a bounded number of them.
+using ColumnTable = OpenTable<long long, std::vector<int>>;
 
 // Ray casts look up what lies along a ray in columns of a flat grid instead of
 // walking Bullet's trees (a short ray through a town touched some seventy tree
@@ -420,79 +371,9 @@ struct PendingEvent {
     Collision collision;
 };
 
-// Bodies by the object they are on: open addressing over a power-of-two table,
-// a multiply and a shift per lookup (a node map took a division and a pointer
-// chase; fifty moved cars are looked up several times a frame).
-class BodyIndex {
-public:
-    BodyRec* get(const GameObject* o) const {
-        if (slots_.empty() || !o) return nullptr;
-        for (size_t i = slot(o);; i = (i + 1) & mask_) {
-            const Slot& s = slots_[i];
-            if (!s.key) return nullptr;
-            if (s.key == o) return s.body;
-        }
-    }
-    void set(const GameObject* o, BodyRec* b) {
-        if (!o) return;
-        if ((used_ + 1) * 2 > slots_.size()) grow();
-        for (size_t i = slot(o);; i = (i + 1) & mask_) {
-            Slot& s = slots_[i];
-            if (!s.key) {
-                s = Slot{o, b};
-                ++used_;
-                return;
-            }
-            if (s.key == o) {
-                s.body = b;
-                return;
-            }
-        }
-    }
-    void erase(const GameObject* o) {
-        if (slots_.empty() || !o) return;
-        size_t i = slot(o);
-        for (;; i = (i + 1) & mask_) {
-            if (!slots_[i].key) return;
-            if (slots_[i].key == o) break;
-        }
-        // Later entries of the run move up into the gap where their home allows.
-        for (size_t j = i;;) {
-            j = (j + 1) & mask_;
-            if (!slots_[j].key) break;
-            const size_t k = slot(slots_[j].key);
-            if (i <= j ? (k <= i || k > j) : (k <= i && k > j)) {
-                slots_[i] = slots_[j];
-                i = j;
-            }
-        }
-        slots_[i] = Slot{};
-        --used_;
-    }
-
-private:
-    struct Slot {
-        const GameObject* key = nullptr;
-        BodyRec* body = nullptr;
-    };
-    size_t slot(const GameObject* o) const {
-        return (size_t)(((unsigned long long)(uintptr_t)o * 0x9E3779B97F4A7C15ull) >> shift_) & mask_;
-    }
-    void grow() {
-        std::vector<Slot> old = std::move(slots_);
-        const size_t n = old.empty() ? 64 : old.size() * 2;
-        slots_.assign(n, Slot{});
-        mask_ = n - 1;
-        shift_ = 64;
-        for (size_t k = n; k > 1; k >>= 1) --shift_;
-        used_ = 0;
-        for (const Slot& s : old)
-            if (s.key) set(s.key, s.body);
-    }
-    std::vector<Slot> slots_;
-    size_t mask_ = 0, used_ = 0;
-    int shift_ = 64;
-};
+// Bodies by the object they are on (fifty moved cars are looked up several
+// times a frame).
+using BodyIndex = OpenTable<const GameObject*, BodyRec*>;
 
 struct PhysicsImpl {
     Engine& engine;

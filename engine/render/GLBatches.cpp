@@ -413,7 +413,6 @@ void GLRenderer::appendMesh(const std::shared_ptr<Mesh>& mesh, const Material& m
     const glm::mat3 m3(model);
     const glm::mat3 nm = glm::transpose(glm::inverse(m3));
     const bool mirrored = glm::determinant(m3) < 0;
-    const Vec3 c0{model[0]}, c1{model[1]}, c2{model[2]}, c3{model[3]};
     const Vec2 tl = mat.tiling;
     const Color& tint = mat.color;
     const size_t base = meshScratch_.size();
@@ -422,9 +421,7 @@ void GLRenderer::appendMesh(const std::shared_ptr<Mesh>& mesh, const Material& m
     Vec3 lo = cl.lo, hi = cl.hi;
     for (size_t k = 0; k < w.kept.size(); ++k) {
         const uint32_t v = w.kept[k];
-        const Vec3 q = m.vertices[v];
-        // In the order a 4x4 product takes it.
-        const Vec3 p = (c0 * q.x + c1 * q.y) + (c2 * q.z + c3);
+        const Vec3 p = math::affinePoint(model, m.vertices[v]);
         lo = glm::min(lo, p);
         hi = glm::max(hi, p);
         Vec3 n = nm * (hasN ? m.normals[v] : w.faceNormals[v]);
@@ -489,10 +486,14 @@ void GLRenderer::buildBatch(StaticBatch& b) {
     }
     std::sort(clusterOrder_.begin(), clusterOrder_.end());
     static const std::shared_ptr<Mesh> farCylinder = Mesh::farCylinder();
+    // Per member in that order: a thin cylinder, drawn in a near and a far version.
+    thinScratch_.resize(clusterOrder_.size());
     size_t thin = 0;
-    for (const auto& [cell, idx] : clusterOrder_) {
-        const MeshEntry& en = entries_[size_t(idx)];
-        if (isThinCylinder(*en.mr->getComponent<MeshFilter>()->mesh, en.mr->transform()->localToWorldMatrix())) ++thin;
+    for (size_t k = 0; k < clusterOrder_.size(); ++k) {
+        const MeshEntry& en = entries_[size_t(clusterOrder_[k].second)];
+        thinScratch_[k] =
+            isThinCylinder(*en.mr->getComponent<MeshFilter>()->mesh, en.mr->transform()->localToWorldMatrix());
+        thin += thinScratch_[k];
     }
     reserveScratch(clusterOrder_, [](const std::pair<uint32_t, int>& p) { return p.second; });
     // Still empty: room for the far versions costs no copy.
@@ -508,12 +509,11 @@ void GLRenderer::buildBatch(StaticBatch& b) {
         for (int part = 0; part < 3; ++part) {
             const GLsizei start = GLsizei(indexScratch_.size());
             for (size_t k = o; k < end; ++k) {
+                if (bool(thinScratch_[k]) != (part != 1)) continue;
                 MeshEntry& en = entries_[size_t(clusterOrder_[k].second)];
                 const std::shared_ptr<Mesh>& mesh = en.mr->getComponent<MeshFilter>()->mesh;
                 const Mesh& m = *mesh;
                 const Mat4 model = en.mr->transform()->localToWorldMatrix();
-                const bool thinCylinder = isThinCylinder(m, model);
-                if (thinCylinder != (part != 1)) continue;
                 if (part < 2) {
                     if (std::none_of(b.meshes.begin(), b.meshes.end(), [&](auto& p) { return p.first.get() == &m; }))
                         b.meshes.emplace_back(mesh, m.version);

@@ -400,6 +400,7 @@ private:
     OcclusionGrid occlusion_;
     std::vector<std::pair<float, const OccluderBox*>> occluderPicks_;
     std::vector<std::pair<uint32_t, int>> clusterOrder_;
+    std::vector<uint8_t> thinScratch_;
     std::vector<MeshItem*> transparent_, opaque_;
     std::vector<QuadItem> quadItems_;
     std::vector<QuadItem*> quadOrder_;
