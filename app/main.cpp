@@ -372,6 +372,7 @@ int main(int argc, char** argv) {
     mallopt(M_ARENA_MAX, 1);
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 #endif
+    eng::preferGlDriverThread();
     Args a = parseArgs(argc, argv);
     return a.headless ? runHeadless(a) : runWindowed(a);
 }

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include "engine/core/Engine.h"
 
@@ -111,7 +112,16 @@ DesktopPlatform::~DesktopPlatform() {
     if (ownsSdl_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_HAPTIC);
 }
 
+void preferGlDriverThread() {
+    if (std::getenv("mesa_glthread")) return;
+    setenv("mesa_glthread", "true", 0);
+    // Mesa announces each option taken from the environment on stderr unless
+    // asked to be quiet; its release builds print nothing else either way.
+    setenv("MESA_DEBUG", "silent", 0);
+}
+
 bool DesktopPlatform::open(const DesktopOptions& opt, std::string* error) {
+    preferGlDriverThread();
     auto fail = [&](const std::string& what) {
         if (error) *error = what + ": " + SDL_GetError();
         return false;
@@ -421,6 +431,7 @@ bool createOffscreenContext(int width, int height, std::string* error) {
         SDL_GL_MakeCurrent(gOffWindow, gOffContext);
         return true;
     }
+    preferGlDriverThread();
     if (!SDL_WasInit(SDL_INIT_VIDEO)) {
         // No window is wanted: use the offscreen driver unless told otherwise.
         if (!SDL_getenv("SDL_VIDEODRIVER")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");

@@ -99,6 +99,13 @@ private:
     float stickX_ = 0, stickY_ = 0, triggerL_ = 0, triggerR_ = 0;
 };
 
+// Lets Mesa's drivers shade vertices and bin triangles on a thread of their
+// own, so the main thread only queues the frame's GL calls (a value the player
+// set is kept; other drivers ignore it). Call it before starting any thread:
+// the environment is not safe to change while another thread reads it. Opening
+// a window or an offscreen context calls it too, for tools that open one first.
+void preferGlDriverThread();
+
 // Maps an SDL keycode to the engine's key code (-1 when it has none).
 int keyCodeFromSdl(int sdlKeycode);
 

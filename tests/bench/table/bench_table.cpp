@@ -13,6 +13,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -235,6 +236,11 @@ int main(int argc, char** argv) {
                     r.met ? (r.met(m) ? "met" : "NOT MET") : "");
     }
     std::printf("(%d runs; 1280x720; render figures against the bare frame of the same run)\n", runs);
+    // The game lets Mesa shade and bin on the driver's own thread; the first
+    // row is then what the main thread itself spends. mesa_glthread=false in
+    // the environment measures the driver's work on the main thread too.
+    const char* glthread = std::getenv("mesa_glthread");
+    std::printf("(mesa_glthread=%s)\n", glthread ? glthread : "unset");
     std::error_code ec;
     fs::remove_all(dir, ec);
     return 0;
