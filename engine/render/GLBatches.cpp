@@ -839,7 +839,7 @@ void GLRenderer::drawMeshes(const Mat4& viewProj, Vec3 camPos, Vec3 camFwd, int 
     // In one go: handing a software driver's threads the pass in parts (a
     // flush each) woke them more often than the overlap won back.
     for (const MeshItem* it : opaque_) drawMesh(*it);
-    if (sky) drawSky(viewProj);
+    if (sky) drawSky(viewProj, occ);
     if (!transparent_.empty()) {
         // Far to near, so each blends over what lies behind it.
         std::sort(transparent_.begin(), transparent_.end(), [&](const MeshItem* a, const MeshItem* b) {

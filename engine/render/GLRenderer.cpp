@@ -255,6 +255,8 @@ void GLRenderer::drawCamera(const Camera& cam, int W, int H) {
     glScissor(x0, y0, w, h);
     glEnable(GL_SCISSOR_TEST);
     const CameraMatrices cm = cameraMatrices(cam, float(w) / float(h));
+    viewX_ = x0, viewY_ = y0, viewW_ = w, viewH_ = h;
+    skyIw_ = cam.orthographic ? 0.f : skyInverseDepth(cm.proj);
 
     glDepthMask(GL_TRUE);
     // The frame's clear already left the whole depth buffer clean for the

@@ -215,6 +215,9 @@ CameraMatrices cameraMatrices(const Camera& cam, float aspect);
 inline Vec4 premul(const Color& c) { return {c.r * c.a, c.g * c.a, c.b * c.a, c.a}; }
 inline bool inMask(int mask, int layer) { return layer >= 0 && layer < 32 && ((unsigned(mask) >> layer) & 1u); }
 float maxScale(const Mat4& m);
+// The least 1/w at which a mesh lies before the sky of a perspective
+// projection (0: not one).
+float skyInverseDepth(const Mat4& proj);
 // A vertex array for MeshVertex data with its vertex and index buffers; left bound.
 void makeMeshVertexArray(GLuint& vao, GLuint& vbo, GLuint& ibo);
 void deleteMeshVertexArray(GLuint& vao, GLuint& vbo, GLuint& ibo);
@@ -305,7 +308,9 @@ private:
     void drawCasters(bool still, const Frustum& fr, int mask);
 
     // ---- sky and fog (GLSky.cpp) ----
-    void drawSky(const Mat4& viewProj);
+    // Into the pixels the view's meshes left open: with `occ`, only over the
+    // bands of the screen where its boxes leave the sky to show.
+    void drawSky(const Mat4& viewProj, const OcclusionGrid* occ);
     void setFogUniforms(const MeshProgram& mp) const;
     // Fully fogged beyond this distance from the camera (infinite without fog).
     float fogCullDistance() const;
@@ -511,6 +516,10 @@ private:
     unsigned long long frame_ = 0;
     bool failed_ = false;
     bool depthClear_ = false;  // no camera has drawn since the frame's clear
+    // The camera being drawn: its pixels, and the least 1/w of a point drawn
+    // before its sky (0: any depth).
+    int viewX_ = 0, viewY_ = 0, viewW_ = 0, viewH_ = 0;
+    float skyIw_ = 0;
     // The target the frame's colour fill was last left out of, and for how
     // many frames it has been drawn into.
     GLuint filledFbo_ = 0;

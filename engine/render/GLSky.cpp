@@ -8,8 +8,26 @@
 
 namespace eng::glr {
 
-// With the depth test at the far plane exactly, so it never covers a mesh.
-void GLRenderer::drawSky(const Mat4& viewProj) {
+namespace {
+// Where the sky lies in depth (normalised device z), just before the far plane.
+constexpr float kSkyZ = 0.9999f;
+// Rows of occlusion cells per band of the sky.
+constexpr int kSkyBand = 6;
+}  // namespace
+
+float skyInverseDepth(const Mat4& proj) {
+    // z / w = A + B / w for a perspective projection; what a mesh drawn at
+    // 1/w lays into the depth buffer must lie nearer than the sky, with room
+    // for the buffer's steps.
+    const float A = proj[2][2], B = proj[3][2];
+    if (!(B < 0) || proj[2][3] != 1.f) return 0;
+    return std::max(0.f, (A - (kSkyZ - 1e-4f)) / -B);
+}
+
+// With the depth test just before the far plane, so it never covers a mesh.
+// Drawn whole each time, only the scissor cut to a band: the same triangle
+// gives each pixel the same ray to the last bit.
+void GLRenderer::drawSky(const Mat4& viewProj, const OcclusionGrid* occ) {
     const RenderSettings& rs = *settings_;
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
@@ -25,8 +43,36 @@ void GLRenderer::drawSky(const Mat4& viewProj) {
     glUniform3f(skyFog_, rs.fogColor.r, rs.fogColor.g, rs.fogColor.b);
     glUniform1f(skyFogOn_, rs.fog ? 1.f : 0.f);
     glBindVertexArray(emptyVao_);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-    counted(3, false);
+    if (!occ || skyIw_ <= 0 || occ->width() <= 0 || occ->height() <= 0) {
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        counted(3, false);
+        glDepthMask(GL_TRUE);
+        return;
+    }
+    // Bands of cells, bottom up; one that opens the same columns as the last joins it.
+    const int gw = occ->width(), gh = occ->height();
+    auto px = [](int cell, int cells, int origin, int size) {
+        return origin + int((long long)cell * size / cells);
+    };
+    int runY0 = 0, runX0 = 0, runX1 = 0;
+    auto drawRun = [&](int y1) {
+        if (runX0 >= runX1) return;
+        // Outwards to whole pixels: a pixel the cells do not hide in full is drawn.
+        const int xa = px(runX0, gw, viewX_, viewW_), xb = viewX_ + int(((long long)runX1 * viewW_ + gw - 1) / gw);
+        const int ya = px(runY0, gh, viewY_, viewH_), yb = viewY_ + int(((long long)y1 * viewH_ + gh - 1) / gh);
+        glScissor(xa, ya, xb - xa, yb - ya);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        counted(3, false);
+    };
+    for (int y = 0; y < gh; y += kSkyBand) {
+        int x0, x1;
+        occ->openColumns(skyIw_, y, std::min(y + kSkyBand, gh), x0, x1);
+        if (x0 == runX0 && x1 == runX1) continue;
+        drawRun(y);
+        runY0 = y, runX0 = x0, runX1 = x1;
+    }
+    drawRun(gh);
+    glScissor(viewX_, viewY_, viewW_, viewH_);
     glDepthMask(GL_TRUE);
 }
 

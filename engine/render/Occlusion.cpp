@@ -210,6 +210,26 @@ void OcclusionGrid::fill(const ScreenPoint* poly, int n, const Plane* planes, in
     }
 }
 
+void OcclusionGrid::openColumns(float iw, int y0, int y1, int& x0, int& x1) const {
+    x0 = 0, x1 = any_ ? 0 : w_;
+    if (!any_) return;
+    const float need = iw * (1 + kDepthMargin);
+    int lo = w_, hi = 0;
+    for (int y = std::max(y0, 0); y < std::min(y1, h_); ++y) {
+        const float* row = &cells_[size_t(y) * size_t(w_)];
+        // Only what widens the columns found so far is looked at.
+        int a = 0;
+        while (a < lo && row[a] > need) ++a;
+        if (a < lo) lo = a;
+        else if (lo == w_) continue;  // none open yet, nor in this row
+        int b = w_;
+        const int stop = std::max(hi, lo);
+        while (b > stop && row[b - 1] > need) --b;
+        hi = std::max(hi, b);
+    }
+    if (lo < hi) x0 = lo, x1 = hi;
+}
+
 bool OcclusionGrid::hidden(Vec3 lo, Vec3 hi) const {
     if (!any_) return false;
     float minX = 1e30f, minY = 1e30f, maxX = -1e30f, maxY = -1e30f, nearIw = 0;

@@ -21,6 +21,11 @@ public:
     // Every point of the box [lo, hi] lies behind what was added.
     bool hidden(Vec3 lo, Vec3 hi) const;
     bool empty() const { return !any_; }
+    int width() const { return w_; }
+    int height() const { return h_; }
+    // Of the cells [0, width) x [y0, y1), the columns [x0, x1) that hold every
+    // cell where a point at 1/w `iw` may show; x0 == x1 when it shows in none.
+    void openColumns(float iw, int y0, int y1, int& x0, int& x1) const;
 
     struct ScreenPoint {
         float x, y, iw;  // cells, 1/w

@@ -596,6 +596,30 @@ TEST_F(RenderTest, BoxesWhollyBehindABlockAreNotDrawn) {
     EXPECT_TRUE(near(px(img, {0, 0, 7.5f}), kBlue));
 }
 
+// Over the cells the blocks hide, the sky is not drawn; the picture stays
+// the same to the byte as with blocks too thin to hide anything. A block
+// beyond the sky's depth (which the sky covers) hides nothing from it.
+TEST_F(RenderTest, SkyLeavesOutOnlyWhatBlocksHide) {
+    auto frame = [&](float depth) {
+        SetUp();  // a scene of its own
+        const std::string blue = R"({"color": "#0000ff", "unlit": true})", d = std::to_string(depth);
+        load(camera("Cam", 0, "#000000", -1, 0) + "," +
+             cube("Near", "[-6, -4, " + std::to_string(7.5f + depth / 2) + "]", "[12, 8, " + d + "]", blue) + "," +
+             cube("Beyond", "[600, 400, 950]", "[1200, 800, " + d + "]", blue) +
+             R"(, {"name": "Look", "components": [{"type": "RenderSettings", "fog": false}]})");
+        for (int i = 0; i < 6; ++i) shot();
+        return shot();
+    };
+    const Image open = frame(0.2f);
+    ASSERT_EQ(open.w, 160);
+    EXPECT_EQ(e().renderer()->stats().draws, 3) << "the two batches and the sky";
+    const Image cut = frame(1);
+    EXPECT_EQ(e().renderer()->stats().draws, 4) << "the two batches and the sky in two bands";
+    EXPECT_TRUE(open.px == cut.px);
+    EXPECT_TRUE(near(cut.at(40, 80), kBlue));
+    EXPECT_FALSE(near(cut.at(120, 10), kBlue)) << "sky over the block beyond it";
+}
+
 // A thin cylinder far away is drawn with half its sides; a near one and a
 // thick one keep them all.
 TEST_F(RenderTest, FarThinCylindersDrawFewerSides) {
