@@ -112,20 +112,20 @@ void GLRenderer::dropUndrawnPixels() {
 #endif
 }
 
-GLuint GLRenderer::texture(const std::shared_ptr<Texture>& t) {
+const GpuTexture* GLRenderer::gpuTexture(const std::shared_ptr<Texture>& t) {
     if (pixelsFrame_ != frame_) {
         pixelsFrame_ = frame_;
         dropUndrawnPixels();
     }
-    if (!t || t->width <= 0 || t->height <= 0) return 0;
+    if (!t || t->width <= 0 || t->height <= 0) return nullptr;
     auto found = textures_.find(t.get());
     if (found != textures_.end() && found->second.id && found->second.version == t->version &&
         found->second.ref.lock() == t)
-        return found->second.id;
+        return &found->second;
     const size_t n = size_t(t->width) * t->height * 4;
     // Dropped after an earlier upload or never drawn till now: read it again.
     if (t->pixels.size() < n) e_.resources().rereadPixels(*t);
-    if (t->pixels.size() < n) return 0;
+    if (t->pixels.size() < n) return nullptr;
     GpuTexture& g = textures_[t.get()];
     // Same address, another texture; or a new size, which fixed storage cannot take.
     if (g.id && (g.ref.lock() != t || g.width != t->width || g.height != t->height)) {
@@ -153,6 +153,9 @@ GLuint GLRenderer::texture(const std::shared_ptr<Texture>& t) {
         dst[i + 2] = uint8_t((src[i + 2] * a + 127) / 255);
         dst[i + 3] = uint8_t(a);
     }
+    g.flat = true;
+    for (size_t i = 4; i < n && g.flat; i += 4) g.flat = std::memcmp(dst, dst + i, 4) == 0;
+    g.texel = Vec4{dst[0], dst[1], dst[2], dst[3]} / 255.f;
     glBindTexture(GL_TEXTURE_2D, g.id);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     // The mipmaps are made here rather than by glGenerateMipmap: a software
@@ -192,7 +195,7 @@ GLuint GLRenderer::texture(const std::shared_ptr<Texture>& t) {
         mipScratch_.clear();
         mipScratch_.shrink_to_fit();
     }
-    return g.id;
+    return &g;
 }
 
 GpuMesh* GLRenderer::mesh(const std::shared_ptr<Mesh>& m) {

@@ -122,7 +122,7 @@ GLRenderer::~GLRenderer() {
     for (auto& [k, b] : batches_) deleteMeshVertexArray(b.vao, b.vbo, b.ibo);
     if (movingVao_) deleteMeshVertexArray(movingVao_, movingVbo_, movingIbo_);
     for (auto& [k, m] : meshes_) deleteMeshVertexArray(m.vao, m.vbo, m.ibo);
-    GLuint texs[] = {whiteTex_, panelTex_, shadowTexs_[0], shadowTexs_[1], stillTex_, boldTex_, bookTex_};
+    GLuint texs[] = {panelTex_, shadowTexs_[0], shadowTexs_[1], stillTex_, boldTex_, bookTex_};
     for (GLuint t : texs)
         if (t) glDeleteTextures(1, &t);
     GLuint samps[] = {sampRepeat_, sampClamp_, sampFont_, sampShadow_};
@@ -137,7 +137,7 @@ GLRenderer::~GLRenderer() {
     glDeleteBuffers(1, &quadVbo_);
     glDeleteVertexArrays(1, &quadVao_);
     glDeleteVertexArrays(1, &emptyVao_);
-    for (GLuint p : {shadowProg_, skyProg_, quadProg_, textProg_})
+    for (GLuint p : {shadowProg_, skyProg_, quadProg_, textProg_, flatProg_})
         if (p) glDeleteProgram(p);
     for (const MeshProgram& mp : meshProgs_)
         if (mp.prog) glDeleteProgram(mp.prog);

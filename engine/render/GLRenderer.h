@@ -44,6 +44,10 @@ struct GpuTexture {
     GLuint id = 0;
     unsigned long long version = 0;
     int width = 0, height = 0;
+    // Every texel the same: any lookup gives `texel` (premultiplied), so a
+    // quad can take it into its tint and skip the lookup.
+    bool flat = false;
+    Vec4 texel{0};
 };
 
 struct GpuMesh {
@@ -243,7 +247,11 @@ private:
     bool ensurePrograms();
 
     // ---- GPU copies (GLGpuAssets.cpp) ----
-    GLuint texture(const std::shared_ptr<Texture>& t);
+    GLuint texture(const std::shared_ptr<Texture>& t) {
+        const GpuTexture* g = gpuTexture(t);
+        return g ? g->id : 0;
+    }
+    const GpuTexture* gpuTexture(const std::shared_ptr<Texture>& t);
     GpuMesh* mesh(const std::shared_ptr<Mesh>& m);
     void collectGarbage();
 
@@ -321,8 +329,18 @@ private:
     bool meshesIn(int mask) const;  // any mesh of these layers to draw this frame
     void draw2D(int W, int H);
     void drawCanvasTree(Transform* t, float scale, int H);
+    // `tex` 0: a flat quad, the tint alone.
     void addQuad(GLuint tex, bool sdf, const Vec3 corners[4], const Vec2 uvs[4], Vec4 color);
     void addScreenQuad(GLuint tex, bool sdf, const Rect& r, const GuiMatrix* m, Vec2 uv0, Vec2 uv1, Vec4 color);
+    // A texture's quad, flat when the texture is.
+    void addTextureQuad(const GpuTexture& g, const Vec3 corners[4], const Vec2 uvs[4], Vec4 color) {
+        if (g.flat) addQuad(0, false, corners, uvs, color * g.texel);
+        else addQuad(g.id, false, corners, uvs, color);
+    }
+    void addScreenTexture(const GpuTexture& g, const Rect& r, const GuiMatrix* m, Vec4 color) {
+        if (g.flat) addScreenQuad(0, false, r, m, {0, 0}, {1, 1}, color * g.texel);
+        else addScreenQuad(g.id, false, r, m, {0, 0}, {1, 1}, color);
+    }
     void addScreenText(const std::string& text, bool bold, float px, const Rect& r, int halign, int valign,
                        bool wrap, const GuiMatrix* m, Vec4 color);
     void addNineSlice(GLuint tex, const Rect& r, const GuiMatrix* m, Vec4 color);
@@ -335,17 +353,19 @@ private:
     }
     GLuint fontTex(bool bold) { return (bold || !book_.loaded()) ? boldTex_ : bookTex_; }
     GLuint panelTexture();
-    GLuint whiteTexture();
 
     Engine& e_;
     gl::ProgramCache programs_;
     GLuint shadowProg_ = 0, skyProg_ = 0, quadProg_ = 0, textProg_ = 0;
+    GLuint flatProg_ = 0;  // built when a flat quad is first drawn
+    bool flatTried_ = false;
+    GLint fViewProj_ = -1;
     bool programsTried_ = false;
     bool multiDraw_ = true;  // several index ranges in one call: not in GLES 3.0
     GLuint emptyVao_ = 0, quadVao_ = 0, quadVbo_ = 0;
     size_t quadVboBytes_ = 0;
     GLuint sampRepeat_ = 0, sampClamp_ = 0, sampFont_ = 0, sampShadow_ = 0;
-    GLuint whiteTex_ = 0, panelTex_ = 0;
+    GLuint panelTex_ = 0;
     GLuint shotFbo_ = 0, shotColor_ = 0, shotDepth_ = 0;
     int shotW_ = 0, shotH_ = 0;
     FontAtlas bold_, book_;

@@ -55,14 +55,6 @@ GLuint makeTexture(int w, int h, const uint8_t* px) {
 
 }  // namespace
 
-GLuint GLRenderer::whiteTexture() {
-    if (!whiteTex_) {
-        const uint8_t white[4] = {255, 255, 255, 255};
-        whiteTex_ = makeTexture(1, 1, white);
-    }
-    return whiteTex_;
-}
-
 GLuint GLRenderer::panelTexture() {
     if (!panelTex_) {
         auto panel = panelPixels();
@@ -142,8 +134,8 @@ void GLRenderer::drawWorldQuads(const Mat4& viewProj, Vec3 camPos, Vec3 camFwd, 
     for (const QuadItem* q : quadOrder_) {
         if (!q->text) {
             auto* s = static_cast<const SpriteRenderer*>(q->comp);
-            GLuint tex = texture(s->sprite);
-            if (!tex) continue;
+            const GpuTexture* g = gpuTexture(s->sprite);
+            if (!g) continue;
             Vec2 size = s->size();
             Vec3 local[4] = {{-size.x / 2, size.y / 2, 0}, {size.x / 2, size.y / 2, 0}, {size.x / 2, -size.y / 2, 0},
                              {-size.x / 2, -size.y / 2, 0}};
@@ -156,7 +148,7 @@ void GLRenderer::drawWorldQuads(const Mat4& viewProj, Vec3 camPos, Vec3 camFwd, 
             if (!fr.visible(q->pos, rad)) continue;
             float u0 = s->flipX ? 1.f : 0.f, u1 = 1 - u0, v0 = s->flipY ? 1.f : 0.f, v1 = 1 - v0;
             Vec2 uvs[4] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};
-            addQuad(tex, false, corners, uvs, premul(s->color));
+            addTextureQuad(*g, corners, uvs, premul(s->color));
         } else {
             auto* t = static_cast<const TextMesh*>(q->comp);
             FontAtlas& f = font(t->bold);
@@ -193,7 +185,7 @@ void GLRenderer::drawWorldQuads(const Mat4& viewProj, Vec3 camPos, Vec3 camFwd, 
 
 // ---- quads ----
 void GLRenderer::addQuad(GLuint tex, bool sdf, const Vec3 c[4], const Vec2 uv[4], Vec4 color) {
-    const GLuint sampler = sdf ? sampFont_ : sampClamp_;
+    const GLuint sampler = sdf ? sampFont_ : tex ? sampClamp_ : 0;
     if (quadBatches_.empty() || quadBatches_.back().tex != tex || quadBatches_.back().sampler != sampler)
         quadBatches_.push_back({tex, sampler, GLint(quads_.size()), 0});
     static const int order[6] = {0, 1, 2, 2, 3, 0};
@@ -257,6 +249,19 @@ void GLRenderer::addNineSlice(GLuint tex, const Rect& r, const GuiMatrix* m, Vec
 void GLRenderer::flushQuads(const Mat4& viewProj) {
     if (quads_.empty()) return;
     syncFonts();
+    if (std::any_of(quadBatches_.begin(), quadBatches_.end(), [](const QuadBatch& b) { return !b.tex; })) {
+        if (!flatTried_) {
+            flatTried_ = true;
+            std::string err;
+            flatProg_ = programs_.build(gl::kQuadVS, gl::kQuadFS, err, "#define FLAT\n");
+            if (!flatProg_) e_.logEngine(LogLevel::Error, "renderer: " + err);
+            fViewProj_ = glGetUniformLocation(flatProg_, "uViewProj");
+        }
+        if (flatProg_) {
+            glUseProgram(flatProg_);
+            glUniformMatrix4fv(fViewProj_, 1, GL_FALSE, &viewProj[0][0]);
+        }
+    }
     glUseProgram(textProg_);
     glUniformMatrix4fv(tViewProj_, 1, GL_FALSE, &viewProj[0][0]);
     glUniform1i(tTex_, 0);
@@ -275,10 +280,13 @@ void GLRenderer::flushQuads(const Mat4& viewProj) {
     glActiveTexture(GL_TEXTURE0);
     for (const QuadBatch& b : quadBatches_) {
         // Text alone is drawn with the font sampler.
-        const GLuint want = b.sampler == sampFont_ ? textProg_ : quadProg_;
+        const GLuint want = !b.tex ? flatProg_ : b.sampler == sampFont_ ? textProg_ : quadProg_;
+        if (!want) continue;
         if (want != prog) glUseProgram(prog = want);
-        glBindTexture(GL_TEXTURE_2D, b.tex);
-        glBindSampler(0, b.sampler);
+        if (b.tex) {
+            glBindTexture(GL_TEXTURE_2D, b.tex);
+            glBindSampler(0, b.sampler);
+        }
         glDrawArrays(GL_TRIANGLES, b.first, b.count);
         counted(b.count, false);
     }
@@ -305,8 +313,9 @@ void GLRenderer::drawCanvasTree(Transform* t, float scale, int H) {
                                  tint.b * btn->pressedTint.b, tint.a * btn->pressedTint.a};
                 }
             }
-            GLuint tex = sprite ? texture(sprite) : whiteTexture();
-            if (tex) addScreenQuad(tex, false, gr, nullptr, {0, 0}, {1, 1}, premul(tint));
+            // No sprite: white, the tint alone.
+            if (!sprite) addScreenQuad(0, false, gr, nullptr, {0, 0}, {1, 1}, premul(tint));
+            else if (const GpuTexture* g = gpuTexture(sprite)) addScreenTexture(*g, gr, nullptr, premul(tint));
         }
         if (auto* txt = go->getComponent<UIText>(); txt && txt->enabled())
             addScreenText(txt->text, txt->bold, txt->fontSize * scale, gr, int(txt->align), 1, true, nullptr,
@@ -353,21 +362,19 @@ void GLRenderer::draw2D(int W, int H) {
 
     for (GUITexture* g : guiTextures_) {
         if (!g->texture || g->isDestroying() || g->gameObject()->isDestroying()) continue;
-        GLuint tex = texture(g->texture);
-        if (!tex) continue;
+        const GpuTexture* gt = gpuTexture(g->texture);
+        if (!gt) continue;
         const Rect sr = g->screenRect();
         // Mid grey leaves the texture as it is.
         const Color c{g->color.r * 2, g->color.g * 2, g->color.b * 2, std::min(1.f, g->color.a * 2)};
-        addScreenQuad(tex, false, {sr.x, float(H) - sr.y - sr.height, sr.width, sr.height}, nullptr, {0, 0}, {1, 1},
-                      premul(c));
+        addScreenTexture(*gt, {sr.x, float(H) - sr.y - sr.height, sr.width, sr.height}, nullptr, premul(c));
     }
 
     for (const GuiCommand* c : e_.gui().drawOrder()) {
         const GuiMatrix* m = &c->matrix;
         switch (c->kind) {
             case GuiCommand::Kind::Texture: {
-                GLuint tex = texture(c->texture);
-                if (tex) addScreenQuad(tex, false, c->rect, m, {0, 0}, {1, 1}, premul(c->color));
+                if (const GpuTexture* g = gpuTexture(c->texture)) addScreenTexture(*g, c->rect, m, premul(c->color));
                 break;
             }
             case GuiCommand::Kind::Label: {

@@ -287,6 +287,31 @@ TEST_F(RenderTest, GuiPassTintDepthAndRotation) {
     EXPECT_TRUE(near(img.at(25, 10), kBlue));
 }
 
+// A texture of one colour is drawn without a lookup, to the same bytes as
+// one that differs only far from the pixels compared.
+TEST_F(RenderTest, FlatTexturesDrawAsTheirTexel) {
+    load(camera("Cam", 1, "#204060", -1, 0));
+    h_->step();
+    auto tex = [](bool odd) {
+        auto t = std::make_shared<Texture>();
+        t->width = t->height = 4;
+        t->pixels.resize(4 * 4 * 4);
+        for (size_t i = 0; i < t->pixels.size(); i += 4)
+            t->pixels[i] = 200, t->pixels[i + 1] = 90, t->pixels[i + 2] = 37, t->pixels[i + 3] = 131;
+        if (odd) t->pixels[0] = t->pixels[3] = 255;  // the top-left texel
+        return t;
+    };
+    auto flat = tex(false), odd = tex(true);
+    Gui& g = e().gui();
+    g.color = {0.9f, 0.7f, 1, 0.8f};
+    g.drawTexture({0, 0, 80, 80}, odd);
+    g.drawTexture({80, 0, 80, 80}, flat);
+    Image img = shot();
+    for (int y : {50, 70})
+        for (int x : {50, 70}) EXPECT_EQ(img.at(x, y), img.at(x + 80, y)) << x << ", " << y;
+    EXPECT_NE(img.at(0, 0), img.at(80, 0)) << "the odd texel shows";
+}
+
 // Canvas buttons show their pressed sprite, or darken by the pressed tint.
 TEST_F(RenderTest, CanvasButtonPressedState) {
     load(camera("Cam", 1, "#000000", -1, 0) + "," + R"(
