@@ -628,6 +628,7 @@ void GLRenderer::batchRuns(const StaticBatch& b, const Frustum& fr, Vec3 camPos,
         if (it.runs == 0) continue;
         it.center = (lo + hi) * 0.5f;
         it.radius = glm::length(hi - lo) * 0.5f;
+        it.top = hi.y;
         it.shadowed = lightFr && pass == 0;
         runItems_.push_back(it);
     }
@@ -838,7 +839,10 @@ void GLRenderer::drawMeshes(const Mat4& viewProj, Vec3 camPos, Vec3 camFwd, int 
     });
     // In one go: handing a software driver's threads the pass in parts (a
     // flush each) woke them more often than the overlap won back.
-    for (const MeshItem* it : opaque_) drawMesh(*it);
+    for (const MeshItem* it : opaque_) {
+        if (it->depth >= 1e30f) drawUnderlay(*it, occ);
+        else drawMesh(*it);
+    }
     if (sky) drawSky(viewProj, occ);
     if (!transparent_.empty()) {
         // Far to near, so each blends over what lies behind it.

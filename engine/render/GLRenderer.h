@@ -79,6 +79,7 @@ struct MeshItem {
     // the whole mesh.
     int run0 = 0, runs = 0;
     bool shadowed = false;  // kept clusters within the shadowed square
+    float top = std::numeric_limits<float>::infinity();  // nothing it draws lies higher
     // Set by the pass that draws it: distance ahead of the camera, the
     // shader variant and the texture.
     float depth = 0;
@@ -319,6 +320,13 @@ private:
     // Into the pixels the view's meshes left open: with `occ`, only over the
     // bands of the screen where its boxes leave the sky to show.
     void drawSky(const Mat4& viewProj, const OcclusionGrid* occ);
+    // A huge mesh under the rest (the ground), drawn after it: with `occ`,
+    // only over the bands where its boxes leave the mesh to show.
+    void drawUnderlay(const MeshItem& it, const OcclusionGrid* occ);
+    // `draw` under a scissor for each band of the view where `occ` leaves
+    // open what lies at most at 1/w `iw`.
+    template <class Draw>
+    void inOpenBands(const OcclusionGrid& occ, const OcclusionGrid::Plane& iw, Draw draw);
     void setFogUniforms(const MeshProgram& mp) const;
     // Fully fogged beyond this distance from the camera (infinite without fog).
     float fogCullDistance() const;

@@ -1,6 +1,8 @@
-// Sky and fog. The sky is a gradient drawn after the opaque meshes, into
-// the pixels they left open; fog blends lit colour towards the fog colour
-// with distance from the camera, and ends where a mesh is wholly fog.
+// Sky, fog and the ground. The sky is a gradient drawn after the opaque
+// meshes, into the pixels they left open; fog blends lit colour towards the
+// fog colour with distance from the camera, and ends where a mesh is wholly
+// fog. The sky and the ground go under a scissor cut to the bands of the
+// screen that the view's occlusion grid does not hide.
 #include <algorithm>
 #include <limits>
 
@@ -11,8 +13,8 @@ namespace eng::glr {
 namespace {
 // Where the sky lies in depth (normalised device z), just before the far plane.
 constexpr float kSkyZ = 0.9999f;
-// Rows of occlusion cells per band of the sky.
-constexpr int kSkyBand = 6;
+// Rows of occlusion cells per band of a scissored draw.
+constexpr int kBand = 6;
 }  // namespace
 
 float skyInverseDepth(const Mat4& proj) {
@@ -22,6 +24,33 @@ float skyInverseDepth(const Mat4& proj) {
     const float A = proj[2][2], B = proj[3][2];
     if (!(B < 0) || proj[2][3] != 1.f) return 0;
     return std::max(0.f, (A - (kSkyZ - 1e-4f)) / -B);
+}
+
+template <class Draw>
+void GLRenderer::inOpenBands(const OcclusionGrid& occ, const OcclusionGrid::Plane& iw, Draw draw) {
+    const int gw = occ.width(), gh = occ.height();
+    if (gw <= 0 || gh <= 0) return draw();
+    // Bands of cells, bottom up; one that opens the same columns as the last joins it.
+    int runY0 = 0, runX0 = 0, runX1 = 0;
+    auto drawRun = [&](int y1) {
+        if (runX0 >= runX1) return;
+        // Outwards to whole pixels: a pixel the cells do not hide in full is drawn.
+        const int xa = viewX_ + int((long long)runX0 * viewW_ / gw);
+        const int xb = viewX_ + int(((long long)runX1 * viewW_ + gw - 1) / gw);
+        const int ya = viewY_ + int((long long)runY0 * viewH_ / gh);
+        const int yb = viewY_ + int(((long long)y1 * viewH_ + gh - 1) / gh);
+        glScissor(xa, ya, xb - xa, yb - ya);
+        draw();
+    };
+    for (int y = 0; y < gh; y += kBand) {
+        int x0, x1;
+        occ.openColumns(iw, y, std::min(y + kBand, gh), x0, x1);
+        if (x0 == runX0 && x1 == runX1) continue;
+        drawRun(y);
+        runY0 = y, runX0 = x0, runX1 = x1;
+    }
+    drawRun(gh);
+    glScissor(viewX_, viewY_, viewW_, viewH_);
 }
 
 // With the depth test just before the far plane, so it never covers a mesh.
@@ -43,37 +72,27 @@ void GLRenderer::drawSky(const Mat4& viewProj, const OcclusionGrid* occ) {
     glUniform3f(skyFog_, rs.fogColor.r, rs.fogColor.g, rs.fogColor.b);
     glUniform1f(skyFogOn_, rs.fog ? 1.f : 0.f);
     glBindVertexArray(emptyVao_);
-    if (!occ || skyIw_ <= 0 || occ->width() <= 0 || occ->height() <= 0) {
+    if (!occ || skyIw_ <= 0) {
         glDrawArrays(GL_TRIANGLES, 0, 3);
         counted(3, false);
-        glDepthMask(GL_TRUE);
+    } else {
+        inOpenBands(*occ, {0, 0, skyIw_}, [&] {
+            glDrawArrays(GL_TRIANGLES, 0, 3);
+            counted(3, false);
+        });
+    }
+    glDepthMask(GL_TRUE);
+}
+
+// Everything it draws lies at or below its top: seen from above, along a
+// ray down no nearer than where the ray meets the level plane there.
+void GLRenderer::drawUnderlay(const MeshItem& it, const OcclusionGrid* occ) {
+    OcclusionGrid::Plane iw;
+    if (!occ || !(pass_.camPos.y > it.top) || !occ->planeOver(it.top, iw)) {
+        drawMesh(it);
         return;
     }
-    // Bands of cells, bottom up; one that opens the same columns as the last joins it.
-    const int gw = occ->width(), gh = occ->height();
-    auto px = [](int cell, int cells, int origin, int size) {
-        return origin + int((long long)cell * size / cells);
-    };
-    int runY0 = 0, runX0 = 0, runX1 = 0;
-    auto drawRun = [&](int y1) {
-        if (runX0 >= runX1) return;
-        // Outwards to whole pixels: a pixel the cells do not hide in full is drawn.
-        const int xa = px(runX0, gw, viewX_, viewW_), xb = viewX_ + int(((long long)runX1 * viewW_ + gw - 1) / gw);
-        const int ya = px(runY0, gh, viewY_, viewH_), yb = viewY_ + int(((long long)y1 * viewH_ + gh - 1) / gh);
-        glScissor(xa, ya, xb - xa, yb - ya);
-        glDrawArrays(GL_TRIANGLES, 0, 3);
-        counted(3, false);
-    };
-    for (int y = 0; y < gh; y += kSkyBand) {
-        int x0, x1;
-        occ->openColumns(skyIw_, y, std::min(y + kSkyBand, gh), x0, x1);
-        if (x0 == runX0 && x1 == runX1) continue;
-        drawRun(y);
-        runY0 = y, runX0 = x0, runX1 = x1;
-    }
-    drawRun(gh);
-    glScissor(viewX_, viewY_, viewW_, viewH_);
-    glDepthMask(GL_TRUE);
+    inOpenBands(*occ, iw, [&] { drawMesh(it); });
 }
 
 void GLRenderer::setFogUniforms(const MeshProgram& mp) const {

@@ -210,24 +210,42 @@ void OcclusionGrid::fill(const ScreenPoint* poly, int n, const Plane* planes, in
     }
 }
 
-void OcclusionGrid::openColumns(float iw, int y0, int y1, int& x0, int& x1) const {
+void OcclusionGrid::openColumns(const Plane& iw, int y0, int y1, int& x0, int& x1) const {
     x0 = 0, x1 = any_ ? 0 : w_;
     if (!any_) return;
-    const float need = iw * (1 + kDepthMargin);
+    // Over a cell, the surface at its nearest: at the corner where the plane is greatest.
+    const double ox = iw.P > 0 ? 1 : 0, oy = iw.Q > 0 ? 1 : 0;
+    auto need = [&](double rowBase, int x) { return float((rowBase + iw.P * (x + ox)) * (1 + kDepthMargin)); };
     int lo = w_, hi = 0;
     for (int y = std::max(y0, 0); y < std::min(y1, h_); ++y) {
         const float* row = &cells_[size_t(y) * size_t(w_)];
+        const double base = iw.Q * (y + oy) + iw.R;
         // Only what widens the columns found so far is looked at.
         int a = 0;
-        while (a < lo && row[a] > need) ++a;
+        while (a < lo && row[a] > need(base, a)) ++a;
         if (a < lo) lo = a;
         else if (lo == w_) continue;  // none open yet, nor in this row
         int b = w_;
         const int stop = std::max(hi, lo);
-        while (b > stop && row[b - 1] > need) --b;
+        while (b > stop && row[b - 1] > need(base, b - 1)) --b;
         hi = std::max(hi, b);
     }
     if (lo < hi) x0 = lo, x1 = hi;
+}
+
+bool OcclusionGrid::planeOver(float height, Plane& out) const {
+    // 1/w = a x + b y + c over the screen (in NDC) for the points of the
+    // plane: (a row0 + b row1 + c row3) . (X, height, Z, 1) = 1 for all X, Z.
+    auto row = [&](int i) { return Vec4{viewProj_[0][i], viewProj_[1][i], viewProj_[2][i], viewProj_[3][i]}; };
+    const Vec4 r0 = row(0), r1 = row(1), r3 = row(3);
+    const glm::dmat3 m{glm::dvec3{r0.x, r0.z, double(r0.y) * height + r0.w},
+                       glm::dvec3{r1.x, r1.z, double(r1.y) * height + r1.w},
+                       glm::dvec3{r3.x, r3.z, double(r3.y) * height + r3.w}};
+    if (!(std::fabs(glm::determinant(m)) > 1e-12)) return false;
+    const glm::dvec3 abc = glm::inverse(m) * glm::dvec3{0, 0, 1};
+    // In cells: x = (ndc + 1) / 2 * width.
+    out.P = 2 * abc.x / w_, out.Q = 2 * abc.y / h_, out.R = abc.z - abc.x - abc.y;
+    return true;
 }
 
 bool OcclusionGrid::hidden(Vec3 lo, Vec3 hi) const {

@@ -23,9 +23,6 @@ public:
     bool empty() const { return !any_; }
     int width() const { return w_; }
     int height() const { return h_; }
-    // Of the cells [0, width) x [y0, y1), the columns [x0, x1) that hold every
-    // cell where a point at 1/w `iw` may show; x0 == x1 when it shows in none.
-    void openColumns(float iw, int y0, int y1, int& x0, int& x1) const;
 
     struct ScreenPoint {
         float x, y, iw;  // cells, 1/w
@@ -33,6 +30,13 @@ public:
     struct Plane {
         double P, Q, R;  // 1/w = P x + Q y + R
     };
+    // Of the cells [0, width) x [y0, y1), the columns [x0, x1) that hold every
+    // cell where a surface may show whose 1/w is at most `iw` (over cells,
+    // affine: a plane, or a constant); x0 == x1 when it shows in none.
+    void openColumns(const Plane& iw, int y0, int y1, int& x0, int& x1) const;
+    // 1/w over the grid's cells of the level plane at `height`; false when
+    // the view lies in it.
+    bool planeOver(float height, Plane& out) const;
 
 private:
     struct Face {

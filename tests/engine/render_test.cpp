@@ -645,6 +645,29 @@ TEST_F(RenderTest, SkyLeavesOutOnlyWhatBlocksHide) {
     EXPECT_FALSE(near(cut.at(120, 10), kBlue)) << "sky over the block beyond it";
 }
 
+// The ground, drawn after what stands on it, is left out over the cells a
+// block hides, to the same bytes.
+TEST_F(RenderTest, GroundLeavesOutOnlyWhatBlocksHide) {
+    auto frame = [&](float depth, int& draws) {
+        SetUp();
+        load(R"({"name": "Cam", "position": [0, 3, 0], "euler": [12, 0, 0], "components": [{"type": "Camera"}]},
+                {"name": "Look", "components": [{"type": "RenderSettings", "fog": false}]},)" +
+             cube("Ground", "[0, -0.5, 100]", "[400, 1, 400]", R"({"color": "#30a030", "unlit": true})") + "," +
+             cube("Block", "[-6, 4, " + std::to_string(10 + depth / 2) + "]", "[12, 8, " + std::to_string(depth) + "]",
+                  R"({"color": "#0000ff", "unlit": true})"));
+        for (int i = 0; i < 6; ++i) shot();
+        Image img = shot();
+        draws = e().renderer()->stats().draws;
+        return img;
+    };
+    int openDraws = 0, cutDraws = 0;
+    const Image open = frame(0.2f, openDraws), cut = frame(1, cutDraws);
+    EXPECT_GT(cutDraws, openDraws) << "the ground in bands";
+    EXPECT_TRUE(open.px == cut.px);
+    EXPECT_TRUE(near(cut.at(40, 30), kBlue));
+    EXPECT_TRUE(near(cut.at(120, 85), Vec3{48, 160, 48}));
+}
+
 // A thin cylinder far away is drawn with half its sides; a near one and a
 // thick one keep them all.
 TEST_F(RenderTest, FarThinCylindersDrawFewerSides) {
