@@ -38,6 +38,13 @@ void deleteMeshVertexArray(GLuint& vao, GLuint& vbo, GLuint& ibo) {
     vao = vbo = ibo = 0;
 }
 
+void uploadInPieces(GLenum target, const void* data, size_t bytes) {
+    constexpr size_t kPiece = 4096;
+    const auto* p = static_cast<const uint8_t*>(data);
+    for (size_t at = 0; at < bytes; at += kPiece)
+        glBufferSubData(target, GLintptr(at), GLsizeiptr(std::min(kPiece, bytes - at)), p + at);
+}
+
 // One mipmap level from the one above: a bilinear sample at the centre of
 // each new texel, as a GPU's blit would take it (a 2x2 box where a side
 // halves exactly). Fixed point, 8 bits of weight.

@@ -226,6 +226,10 @@ float skyInverseDepth(const Mat4& proj);
 // A vertex array for MeshVertex data with its vertex and index buffers; left bound.
 void makeMeshVertexArray(GLuint& vao, GLuint& vbo, GLuint& ibo);
 void deleteMeshVertexArray(GLuint& vao, GLuint& vbo, GLuint& ibo);
+// Data into the bound buffer from its start, in pieces: a driver that queues
+// calls for its own thread copies a small piece into its queue, but makes
+// this thread wait for everything queued before a big one.
+void uploadInPieces(GLenum target, const void* data, size_t bytes);
 // The next mipmap level (dw x dh) of RGBA8 pixels.
 void downsample(const std::vector<uint8_t>& src, int sw, int sh, std::vector<uint8_t>& dst, int dw, int dh);
 

@@ -276,7 +276,7 @@ void GLRenderer::flushQuads(const Mat4& viewProj) {
     const size_t bytes = quads_.size() * sizeof(QuadVertex);
     quadVboBytes_ = std::max(quadVboBytes_, bytes);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(quadVboBytes_), nullptr, GL_STREAM_DRAW);
-    glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), quads_.data());
+    uploadInPieces(GL_ARRAY_BUFFER, quads_.data(), bytes);
     glActiveTexture(GL_TEXTURE0);
     for (const QuadBatch& b : quadBatches_) {
         // Text alone is drawn with the font sampler.
