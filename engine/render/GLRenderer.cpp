@@ -187,6 +187,12 @@ void GLRenderer::renderTo(Engine& e, GLuint fbo) {
     collectItems();
     collectQuads();
     shadowPass();
+    // A driver that runs the GL calls on a thread of its own starts on them
+    // only when handed a full queue or a flush: without this one it would
+    // sit idle until the whole frame was queued. The shadow map's scene goes
+    // to the raster threads with it, as it would at the first draw that
+    // samples the map.
+    glFlush();
 
     glBindFramebuffer(GL_FRAMEBUFFER, fbo);
     glViewport(0, 0, W, H);
