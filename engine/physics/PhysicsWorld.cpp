@@ -655,15 +655,19 @@ void PhysicsImpl::pollCollider(ColliderRec& c, bool& removed) {
         c.attempted = true;
         c.builtTrigger = trig;
         c.builtForBody = forBody;
+        c.centreKept = false;
         moved = true;
     }
     if (moved) {
         c.stamp = st;
-        if (c.body) {
-            // On the body's own object the offset is the collider's centre, whatever the pose.
-            btTransform loc = c.body->rb->gameObject() == o
-                                  ? translation(c.built.desc.center * c.built.scale)
-                                  : objectPose(c.body->rb->transform()).inverse() * colliderWorld(c);
+        if (c.body && onBodyObject && c.centreKept) {
+            // On the body's own object the offset is the collider's centre, whatever
+            // the pose: the same build gives the same offset, already taken in.
+        } else if (c.body) {
+            const bool onOwn = c.body->rb->gameObject() == o;
+            btTransform loc = onOwn ? translation(c.built.desc.center * c.built.scale)
+                                    : objectPose(c.body->rb->transform()).inverse() * colliderWorld(c);
+            c.centreKept = onOwn;
             if (!sameTransform(loc, c.local)) {
                 c.local = loc;
                 if (!c.body->dirty && c.childIndex >= 0 && c.body->compound &&

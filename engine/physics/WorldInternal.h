@@ -204,6 +204,7 @@ struct ColliderRec {
     ObjTag tag;
     int childIndex = -1;
     btTransform local = btTransform::getIdentity();  // shape frame in the body object's frame
+    bool centreKept = false;  // `local` was matched to the centre of this build, on its body's own object
     unsigned long long stamp = ~0ull;
     bool needsResolve = true;
     unsigned long long polled = 0;  // the sync that last listed it for a poll
