@@ -83,6 +83,16 @@ void Transform::translate(Vec3 d, Space space) {
     if (space == Space::Self) d = rotation() * d;
     setPosition(position() + d);
 }
+// The same sums as the two calls, with one stamp and one listing: the turn
+// leaves what hangs on the rotation stale before it is read back.
+void Transform::turnAndAdvance(Quat q, Vec3 d) {
+    q = math::normalized(q);
+    localRot_ = parent_ ? math::normalized(glm::inverse(parent_->rotation()) * q) : q;
+    invalidateWorld(kTurnStale);
+    const Vec3 p = position() + rotation() * d;
+    localPos_ = parent_ ? parent_->inverseTransformPoint(p) : p;
+    touch(kMoveStale);
+}
 void Transform::rotate(Vec3 e, Space space) {
     Quat q = math::euler(e);
     if (space == Space::Self) setLocalRotation(localRot_ * q);

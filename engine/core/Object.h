@@ -144,6 +144,8 @@ public:
 
     enum class Space { Self, World };
     void translate(Vec3 d, Space space = Space::Self);
+    // setRotation(q), then translate(d) along the new axes, marked moved once.
+    void turnAndAdvance(Quat q, Vec3 d);
     void rotate(Vec3 eulerDegrees, Space space = Space::Self);
     void rotate(Vec3 axis, float degrees, Space space = Space::Self);
     void rotateAround(Vec3 point, Vec3 axis, float degrees);

@@ -79,7 +79,9 @@ void waypoints::move(bool go) {
     if (Transform* m = temp.get()) {
         const Vec3 to = m->position() - t->position();
         if (glm::dot(to, to) > 1e-12f) rotation = math::lookRotation(to, math::up());
-        t->setRotation(math::slerp(t->rotation(), rotation, kTurnRate * engine().deltaTime()));
+        t->turnAndAdvance(math::slerp(t->rotation(), rotation, kTurnRate * engine().deltaTime()),
+                          Vec3{0, 0, speed * engine().deltaTime()});
+        return;
     }
     t->translate(Vec3{0, 0, speed * engine().deltaTime()}, Transform::Space::Self);
 }
