@@ -434,7 +434,14 @@ bool PhysicsImpl::raycast(const Ray& ray, RaycastHit& hit, const RayQuery& q, Co
     // The height the ray spans: most rays run level, above or below most things.
     const float yEnd = from.y() + d.y() * maxD;
     const float yLo = std::min(from.y(), yEnd), yHi = std::max(from.y(), yEnd);
+    // A sensor's ray starts inside its own body's box: that body and its
+    // triggers (the moving entries) are passed over before their bounds.
+    const Rigidbody* self = q.ignoreBody;
     rayGrid.visit(from, d, cb.bestT, [&](const RayGrid::Entry& e) {
+        if (self && e.moving) {
+            const BodyRec* b = e.tag->collider ? e.tag->collider->body : e.tag->body;
+            if (b && b->rb == self) return;
+        }
         if (e.lo.y() > yHi || e.hi.y() < yLo) return;
         const btVector3 bounds[2] = {e.lo, e.hi};
         btScalar tmin = 1;
