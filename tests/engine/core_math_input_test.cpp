@@ -116,6 +116,39 @@ TEST(Transforms, WorldPoseKeptAcrossMovesIsTheOneWorkedAfresh) {
     near3(b->inverseTransformPoint({1, 1, 1}), b2->inverseTransformPoint({1, 1, 1}), 0);
 }
 
+TEST(Transforms, TurnAndAdvanceIsSetRotationThenTranslate) {
+    // The same bits as the two calls, for a root and for a child of a turned,
+    // scaled parent, with the world caches read before and after.
+    Engine e;
+    Transform* p1 = e.createObject("P1")->transform();
+    Transform* p2 = e.createObject("P2")->transform();
+    for (Transform* p : {p1, p2}) {
+        p->setPosition({3, 1, -2});
+        p->setRotation(math::euler(5, 40, 0));
+        p->setLocalScale({1, 2, 1});
+    }
+    Transform* pairs[][2] = {{e.createObject("R1")->transform(), e.createObject("R2")->transform()},
+                             {e.createObject("C1", p1)->transform(), e.createObject("C2", p2)->transform()}};
+    for (auto& t : pairs) {
+        for (Transform* x : t) x->setLocalPosition({1, 0, 2}), x->setLocalRotation(math::euler(0, 10, 0));
+        for (int i = 0; i < 3; ++i) {
+            const Quat q = math::euler(0.3f * (float)i, 17.f * (float)i, 0);
+            const Vec3 d{0, 0, 0.25f + (float)i};
+            (void)t[0]->position(), (void)t[1]->rotation(), (void)t[1]->forward();
+            const unsigned long long before = t[1]->stamp();
+            t[0]->setRotation(q);
+            t[0]->translate(d);
+            t[1]->turnAndAdvance(q, d);
+            EXPECT_NE(t[1]->stamp(), before);
+            EXPECT_EQ(t[0]->localPosition(), t[1]->localPosition());
+            EXPECT_EQ(t[0]->localRotation(), t[1]->localRotation());
+            EXPECT_EQ(t[0]->position(), t[1]->position());
+            EXPECT_EQ(t[0]->rotation(), t[1]->rotation());
+            EXPECT_EQ(t[0]->localToWorldMatrix(), t[1]->localToWorldMatrix());
+        }
+    }
+}
+
 TEST(InputState, KeyEdgesLastOneFrame) {
     Input in;
     in.injectKey(key::Space, true);
