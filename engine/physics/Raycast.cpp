@@ -390,6 +390,14 @@ void RayGrid::drop(ObjTag* tag) {
 void RayGrid::refileMoving() {
     for (size_t i = 0; i < moving_.size(); ++i) {
         Entry& e = entries_[(size_t)moving_[i]];
+        // Most are still inside the reach they were filed with (file's own first test).
+        if (!e.everywhere)
+            if (const btBroadphaseProxy* p = e.obj->getBroadphaseHandle()) {
+                const btVector3 lo = p->m_aabbMin - kRaySlack, hi = p->m_aabbMax + kRaySlack;
+                if (lo.x() >= e.lo.x() && lo.y() >= e.lo.y() && lo.z() >= e.lo.z() && hi.x() <= e.hi.x() &&
+                    hi.y() <= e.hi.y() && hi.z() <= e.hi.z())
+                    continue;
+            }
         file(e.obj, e.tag, true);
     }
 }
