@@ -536,12 +536,6 @@ void PhysicsImpl::syncAll(bool full) {
     if (full) syncJoints();
 }
 
-void PhysicsImpl::listOnce(ColliderRec* c) {
-    if (c->polled == syncs) return;
-    c->polled = syncs;
-    scratch.push_back(c);
-}
-
 void PhysicsImpl::collidersUnder(Transform* t, bool ofBodies) {
     // Colliders of a body follow it at the next step, not before: a light
     // sync leaves them (and everything below a body) to the full one.

@@ -424,7 +424,12 @@ struct PhysicsImpl {
     void pollCollider(ColliderRec& c, bool& removed);
     // Lists the colliders under t for this sync's poll, each once.
     void collidersUnder(Transform* t, bool ofBodies);
-    void listOnce(ColliderRec* c);
+    // Inline: every body's colliders are listed each frame.
+    void listOnce(ColliderRec* c) {
+        if (c->polled == syncs) return;
+        c->polled = syncs;
+        scratch.push_back(c);
+    }
     void resolveCollider(ColliderRec& c);
     void rebuildBody(BodyRec& b);
     void removeBodyFromWorld(BodyRec& b);
