@@ -12,6 +12,14 @@
 namespace eng {
 
 namespace {
+// The ticking kinds are final classes: the exact type is the only match, told
+// without the RTTI walk of a cast, for every ticker a frame several times.
+template <class T>
+T* exactly(Component* c) {
+    static_assert(std::is_final_v<T>);
+    return c->typeId() == T::staticTypeId() ? static_cast<T*>(c) : nullptr;
+}
+
 Engine* g_screenEngine = nullptr;  // read by Screen (the platform's surface)
 }
 
@@ -317,7 +325,7 @@ const std::vector<AudioSource*>& Engine::audioSources() {
     for (auto& w : tickers_)
         if (auto c = w.lock())
             if (!c->isDead())
-                if (auto* a = dynamic_cast<AudioSource*>(c.get())) audioScratch_.push_back(a);
+                if (auto* a = exactly<AudioSource>(c.get())) audioScratch_.push_back(a);
     return audioScratch_;
 }
 
@@ -539,15 +547,15 @@ void Engine::advanceAnimations(float dt) {
         auto c = w.lock();
         if (!c || c->isDead()) continue;
         tickers_[live++] = w;
-        if (dynamic_cast<AudioSource*>(c.get())) continue;
+        if (exactly<AudioSource>(c.get())) continue;
         if (c->enabled_ && !c->isDestroying() && c->gameObject()->activeInHierarchy()) scratch_.push_back(std::move(c));
     }
     tickers_.resize(live);
     for (auto& c : scratch_) {
         if (c->isDead()) continue;
-        if (auto* a = dynamic_cast<Animation*>(c.get())) safeCall("animation", a, [&] { a->advance(dt); });
-        else if (auto* an = dynamic_cast<Animator*>(c.get())) safeCall("animator", an, [&] { an->advance(dt); });
-        else if (auto* m = dynamic_cast<MessageTimer*>(c.get())) safeCall("message timer", m, [&] { m->advance(dt); });
+        if (auto* a = exactly<Animation>(c.get())) safeCall("animation", a, [&] { a->advance(dt); });
+        else if (auto* an = exactly<Animator>(c.get())) safeCall("animator", an, [&] { an->advance(dt); });
+        else if (auto* m = exactly<MessageTimer>(c.get())) safeCall("message timer", m, [&] { m->advance(dt); });
     }
 }
 
@@ -622,7 +630,7 @@ void Engine::frame(double frameTime) {
         // No audio back-end: sources still run their course.
         for (auto& w : tickers_)
             if (auto c = w.lock())
-                if (auto* a = dynamic_cast<AudioSource*>(c.get())) a->advance(frameTime);
+                if (auto* a = exactly<AudioSource>(c.get())) a->advance(frameTime);
     }
 
     // 10. End of frame.
