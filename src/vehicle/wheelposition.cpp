@@ -56,7 +56,13 @@ void wheelposition::place(WheelCollider* w, Transform* mesh) {
     const Vec3 origin = t->position();
     RaycastHit hit;
     bool grounded = false;
-    if (auto* world = dynamic_cast<PhysicsWorld*>(engine().physics())) {
+    // Four rays a frame: the world is looked up again only when the engine's physics changes.
+    IPhysics* phys = engine().physics();
+    if (phys != physicsSeen) {
+        physicsSeen = phys;
+        physicsWorld = phys ? PhysicsWorld::of(engine()) : nullptr;
+    }
+    if (PhysicsWorld* world = physicsWorld) {
         RayQuery q;
         q.maxDistance = w->radius + w->suspensionDistance;
         q.hitTriggers = false;

@@ -5,6 +5,8 @@
 #include "engine/core/Behaviour.h"
 
 namespace eng {
+class IPhysics;
+class PhysicsWorld;
 class WheelCollider;
 }
 
@@ -40,4 +42,6 @@ private:
     float slipSidewayFriction = 0;
     float slipForwardFriction = 0;
     float currentSpeed = 0;
+    eng::IPhysics* physicsSeen = nullptr;
+    eng::PhysicsWorld* physicsWorld = nullptr;
 };
