@@ -24,6 +24,8 @@ public:
     bool watching(Watcher w) const { return (watching_ >> unsigned(w)) & 1u; }
     // Lists t for the given watchers (bits of 1 << Watcher).
     void mark(Transform* t, unsigned watchers);
+    // Nothing listed for w since its last take.
+    bool none(Watcher w) const { return lists_[int(w)].empty(); }
     // Hands over what moved since the last take; `out` is replaced.
     void take(Watcher w, std::vector<Transform*>& out);
     // A transform about to be destroyed leaves every list.

@@ -475,6 +475,9 @@ btTransform PhysicsImpl::colliderWorld(const ColliderRec& c) const {
 // ---------------------------------------------------------------------------
 // Sync: scripts change fields and transforms freely; bring Bullet in line.
 void PhysicsImpl::syncAll(bool full) {
+    // Most rays of a frame follow one another with nothing moved or added
+    // in between: a light sync then has nothing to bring in.
+    if (!full && fresh.empty() && !membershipDirty && !bodiesDirty && engine.moved().none(Watcher::Physics)) return;
     ++syncs;
     // A full sync (each frame, and after events) also looks at every body
     // and its colliders, which move and change every step. A light one,
