@@ -61,7 +61,8 @@ Quat lookRotation(Vec3 fwd, Vec3 up) {
     float fl = glm::length(fwd);
     if (fl < 1e-9f) return Quat(1, 0, 0, 0);
     Vec3 f = fwd / fl;
-    Vec3 u = glm::length(up) < 1e-9f ? Vec3(0, 1, 0) : glm::normalize(up);
+    // World up (most callers) is its own normal: no root taken.
+    Vec3 u = up == Vec3(0, 1, 0) ? up : glm::length(up) < 1e-9f ? Vec3(0, 1, 0) : glm::normalize(up);
     if (std::fabs(glm::dot(f, u)) > 0.9999f) {
         // Forward parallel to up: pick another up axis.
         u = std::fabs(f.z) < 0.9f ? Vec3(0, 0, 1) : Vec3(1, 0, 0);
