@@ -137,7 +137,7 @@ GLRenderer::~GLRenderer() {
     glDeleteBuffers(1, &quadVbo_);
     glDeleteVertexArrays(1, &quadVao_);
     glDeleteVertexArrays(1, &emptyVao_);
-    for (GLuint p : {shadowProg_, skyProg_, quadProg_, textProg_, flatProg_})
+    for (GLuint p : {shadowProg_, skyProg_, quadProg_, textProg_})
         if (p) glDeleteProgram(p);
     for (const MeshProgram& mp : meshProgs_)
         if (mp.prog) glDeleteProgram(mp.prog);
@@ -167,6 +167,7 @@ bool GLRenderer::ensurePrograms() {
     skyFogOn_ = glGetUniformLocation(skyProg_, "uFogOn");
     qViewProj_ = glGetUniformLocation(quadProg_, "uViewProj");
     qTex_ = glGetUniformLocation(quadProg_, "uTex");
+    qFlat_ = glGetUniformLocation(quadProg_, "uFlat");
     tViewProj_ = glGetUniformLocation(textProg_, "uViewProj");
     tTex_ = glGetUniformLocation(textProg_, "uTex");
     tEdge_ = glGetUniformLocation(textProg_, "uEdge");

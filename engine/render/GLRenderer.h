@@ -369,9 +369,6 @@ private:
     Engine& e_;
     gl::ProgramCache programs_;
     GLuint shadowProg_ = 0, skyProg_ = 0, quadProg_ = 0, textProg_ = 0;
-    GLuint flatProg_ = 0;  // built when a flat quad is first drawn
-    bool flatTried_ = false;
-    GLint fViewProj_ = -1;
     bool programsTried_ = false;
     bool multiDraw_ = true;  // several index ranges in one call: not in GLES 3.0
     GLuint emptyVao_ = 0, quadVao_ = 0, quadVbo_ = 0;
@@ -464,7 +461,7 @@ private:
     } pass_;
     GLint shModel_ = -1, shLvp_ = -1;
     GLint skyInv_ = -1, skyHorizon_ = -1, skyTop_ = -1, skyFog_ = -1, skyFogOn_ = -1;
-    GLint qViewProj_ = -1, qTex_ = -1;
+    GLint qViewProj_ = -1, qTex_ = -1, qFlat_ = -1;
     GLint tViewProj_ = -1, tTex_ = -1, tEdge_ = -1;
 
     // Shadows: still casters are drawn into a cached map around a centre

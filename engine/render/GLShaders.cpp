@@ -432,10 +432,12 @@ void main() {
 }
 )";
 
-// Screen and world quads: textures with a tint, distance-field text (TEXT),
-// or a tint alone (FLAT: a texture of one colour, folded into the tint),
-// each a program of its own: a software rasteriser would run the text's edge
-// filter on every picture's pixels too, and a lookup on every flat panel's.
+// Screen and world quads: textures with a tint, or distance-field text
+// (TEXT), each a program of its own: a software rasteriser would run the
+// text's edge filter on every picture's pixels too. A quad of a texture of one
+// colour has it folded into the tint and skips the lookup (uFlat): a branch
+// on a uniform costs nothing per pixel, where one more program would be one
+// more shader for the driver to compile at start.
 const char* kQuadVS = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec2 aUv;
@@ -462,10 +464,9 @@ void main() {
     float w = max(fwidth(d) * 0.7, 0.004);
     fragColor = vColor * smoothstep(uEdge - w, uEdge + w, d);
 }
-#elif defined(FLAT)
-void main() { fragColor = vColor; }
 #else
-void main() { fragColor = texture(uTex, vUv) * vColor; }
+uniform bool uFlat;
+void main() { fragColor = uFlat ? vColor : texture(uTex, vUv) * vColor; }
 #endif
 )";
 

@@ -249,19 +249,6 @@ void GLRenderer::addNineSlice(GLuint tex, const Rect& r, const GuiMatrix* m, Vec
 void GLRenderer::flushQuads(const Mat4& viewProj) {
     if (quads_.empty()) return;
     syncFonts();
-    if (std::any_of(quadBatches_.begin(), quadBatches_.end(), [](const QuadBatch& b) { return !b.tex; })) {
-        if (!flatTried_) {
-            flatTried_ = true;
-            std::string err;
-            flatProg_ = programs_.build(gl::kQuadVS, gl::kQuadFS, err, "#define FLAT\n");
-            if (!flatProg_) e_.logEngine(LogLevel::Error, "renderer: " + err);
-            fViewProj_ = glGetUniformLocation(flatProg_, "uViewProj");
-        }
-        if (flatProg_) {
-            glUseProgram(flatProg_);
-            glUniformMatrix4fv(fViewProj_, 1, GL_FALSE, &viewProj[0][0]);
-        }
-    }
     glUseProgram(textProg_);
     glUniformMatrix4fv(tViewProj_, 1, GL_FALSE, &viewProj[0][0]);
     glUniform1i(tTex_, 0);
@@ -269,7 +256,9 @@ void GLRenderer::flushQuads(const Mat4& viewProj) {
     glUseProgram(quadProg_);
     glUniformMatrix4fv(qViewProj_, 1, GL_FALSE, &viewProj[0][0]);
     glUniform1i(qTex_, 0);
+    glUniform1i(qFlat_, 0);
     GLuint prog = quadProg_;
+    bool flat = false;
     glBindVertexArray(quadVao_);
     glBindBuffer(GL_ARRAY_BUFFER, quadVbo_);
     // A fresh store each flush: the driver never waits on last frame's draws.
@@ -280,9 +269,9 @@ void GLRenderer::flushQuads(const Mat4& viewProj) {
     glActiveTexture(GL_TEXTURE0);
     for (const QuadBatch& b : quadBatches_) {
         // Text alone is drawn with the font sampler.
-        const GLuint want = !b.tex ? flatProg_ : b.sampler == sampFont_ ? textProg_ : quadProg_;
-        if (!want) continue;
+        const GLuint want = b.sampler == sampFont_ ? textProg_ : quadProg_;
         if (want != prog) glUseProgram(prog = want);
+        if (want == quadProg_ && flat != !b.tex) glUniform1i(qFlat_, (flat = !b.tex) ? 1 : 0);
         if (b.tex) {
             glBindTexture(GL_TEXTURE_2D, b.tex);
             glBindSampler(0, b.sampler);
