@@ -12,6 +12,7 @@
 #include "engine/core/Components.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Reflect.h"
+#include "support/HeadlessFixture.h"
 
 using namespace eng;
 namespace fs = std::filesystem;
@@ -39,12 +40,7 @@ public:
     void onDestroy() override { g_events.push_back("destroy " + label); }
 };
 
-std::string tmp(const std::string& name) {
-    fs::path p = fs::temp_directory_path() / ("hauler-core-" + std::to_string(getpid()) + "-" + name);
-    fs::remove_all(p);
-    fs::create_directories(p);
-    return p.string();
-}
+std::string tmp(const std::string& name) { return testing_support::tempDir("core-" + name); }
 
 struct SceneFixture : ::testing::Test {
     Engine e;

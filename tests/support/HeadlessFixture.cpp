@@ -3,9 +3,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 namespace testing_support {
 
@@ -30,10 +32,31 @@ void Headless::stepSeconds(double s) {
     for (int guard = 0; engine_->time().time < target - 1e-9 && guard < 10000000; ++guard) engine_->frame(dt_);
 }
 
+namespace {
+// What this process made goes with it: every test is a process of its own,
+// and a suite run again and again (CI) would otherwise fill the temp disk.
+// A forked child that exits the normal way leaves its parent's folders be.
+struct MadeDirs {
+    pid_t owner = getpid();
+    std::vector<fs::path> paths;
+    ~MadeDirs() {
+        if (getpid() != owner) return;
+        std::error_code ec;
+        for (const fs::path& p : paths) fs::remove_all(p, ec);
+    }
+};
+MadeDirs& madeDirs() {
+    static MadeDirs made;
+    return made;
+}
+}  // namespace
+
 std::string tempDir(const std::string& name) {
     fs::path p = fs::temp_directory_path() / ("hauler-test-" + std::to_string(getpid()) + "-" + name);
+    MadeDirs& made = madeDirs();
     fs::remove_all(p);
     fs::create_directories(p);
+    if (std::find(made.paths.begin(), made.paths.end(), p) == made.paths.end()) made.paths.push_back(p);
     return p.string();
 }
 
