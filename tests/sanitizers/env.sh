@@ -7,3 +7,5 @@ export SDL_VIDEODRIVER="${SDL_VIDEODRIVER:-offscreen}"
 # The software GL driver draws on the calling thread: fewer threads for the
 # leak checker to stop at exit. (Its shader cache stays: program binaries need it.)
 export LP_NUM_THREADS=0
+# Nor a GL thread of the driver's own (the game asks for one unless told).
+export mesa_glthread=false
