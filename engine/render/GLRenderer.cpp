@@ -240,6 +240,8 @@ void GLRenderer::renderTo(Engine& e, GLuint fbo) {
 // frame's clear along on its own, and the meshes' scene then loaded its tiles
 // back (about 4% more raster work a frame). A draw that samples the map and
 // covers no pixel, before the clear, flushes with nothing after the map.
+// (Still so with the flush after the shadow pass: without this draw a frame
+// took ~1.5 ms more raster work.)
 void GLRenderer::sampleShadowMapFirst() {
     MeshProgram* mp = meshProgram(kLit | kShadowed | kOpaque);
     if (!mp) return;
